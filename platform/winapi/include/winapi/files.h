@@ -1,0 +1,4 @@
+// Folders and file search: CreateDirectoryW, FindFirstFileW, FindClose.
+#pragma once
+
+#include "winapi/types.h"

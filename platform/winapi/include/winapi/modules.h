@@ -1,0 +1,4 @@
+// Modules: LoadLibraryExW, FreeLibrary, GetModuleFileNameW, SHGetSpecialFolderPathW.
+#pragma once
+
+#include "winapi/types.h"

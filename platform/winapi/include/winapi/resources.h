@@ -1,0 +1,4 @@
+// Binary resources (.res): FindResourceW, LoadResource, LockResource, SizeofResource.
+#pragma once
+
+#include "winapi/types.h"

@@ -1,0 +1,97 @@
+#include "plugin/StreamFrame.h"
+
+#include <algorithm>
+#include <new>
+
+#include "dsp/Vibrato.h"
+
+namespace vibrato {
+
+namespace {
+bool IsOpen(const EffectSettings& settings) { return settings.history[0] != nullptr; }
+
+// What ProcessStream needs to be safe: open buffers, a callback, a frame count the processor
+// accepts after slicing and no more channels than history slots.
+bool CanProcess(const StreamBlock& block, const EffectSettings& settings) {
+    return IsOpen(settings) && settings.readCallback != nullptr && block.frameCount >= 0 &&
+           block.channels.size() <= static_cast<size_t>(kMaxChannels);
+}
+
+uint32_t Finish(StreamBlock& block, uint32_t framesRead) {
+    block.framesRead = framesRead;
+    return framesRead;
+}
+}  // namespace
+
+int OpenRecordStream(EffectSettings& settings, const StreamFormat& format) {
+    CloseRecordStream(settings);
+    if (!SampleRateFits(format.sampleRate)) return 1;
+    for (float*& slot : settings.history) {
+        slot = new (std::nothrow) float[kHistoryLength]();
+        if (slot == nullptr) {
+            CloseRecordStream(settings);
+            return 1;
+        }
+    }
+    settings.lfoPhase = 0.0;
+    settings.sampleRate = format.sampleRate;
+    settings.framesProcessed = 0;
+    return 0;
+}
+
+int SetRecordCallback(StreamReadCallback callback, intptr_t context, EffectSettings& settings) {
+    settings.readCallback = callback;
+    settings.callbackContext = context;
+    return 1;
+}
+
+int CloseRecordStream(EffectSettings& settings) {
+    for (float*& slot : settings.history) {
+        delete[] slot;
+        slot = nullptr;
+    }
+    return 1;
+}
+
+uint32_t PullAndProcess(StreamBlock* block, EffectSettings& settings,
+                        uint32_t (*processSlice)(StreamBlock*, EffectSettings*)) {
+    if (block == nullptr) return 0;
+    if (!CanProcess(*block, settings)) return Finish(*block, 0);
+
+    const int32_t frames = block->frameCount;
+    if (frames <= kMaxBlockFrames) {
+        const uint32_t delivered = settings.readCallback(settings.callbackContext, block);
+        // The processor runs over every frame asked for, whatever the callback delivered, on the
+        // block as the callback left it; a callback that pushed the block past what the
+        // processor accepts gets it back unprocessed rather than read out of bounds.
+        if (block->frameCount <= kMaxBlockFrames && CanProcess(*block, settings)) {
+            ProcessBlock(*block, settings);
+        }
+        return Finish(*block, delivered);
+    }
+
+    // Longer blocks go through in slices that address the host's own buffers; one sub-block
+    // serves every slice, and its framesRead carries the previous slice's result.
+    StreamBlock slice{0, block->channels, 0, 0, 0};
+    const auto sliceAt = [&](int32_t first, int32_t length) {
+        for (size_t i = 0; i < slice.channels.size(); ++i) slice.channels[i] = block->channels[i] + first;
+        slice.frameCount = length;
+        return processSlice(&slice, &settings);
+    };
+    const int32_t fullSlices = frames / kMaxBlockFrames;
+    for (int32_t k = 0; k < fullSlices; ++k) {
+        const uint32_t delivered = sliceAt(k * kMaxBlockFrames, kMaxBlockFrames);
+        if (delivered < static_cast<uint32_t>(kMaxBlockFrames)) {
+            return Finish(*block, static_cast<uint32_t>(k * kMaxBlockFrames) + delivered);
+        }
+    }
+    const int32_t remainder = frames % kMaxBlockFrames;
+    if (remainder == 0) return Finish(*block, static_cast<uint32_t>(frames));
+    const uint32_t delivered = sliceAt(fullSlices * kMaxBlockFrames, remainder);
+    if (delivered < static_cast<uint32_t>(remainder)) {
+        return Finish(*block, static_cast<uint32_t>(fullSlices * kMaxBlockFrames) + delivered);
+    }
+    return Finish(*block, static_cast<uint32_t>(frames));
+}
+
+}  // namespace vibrato

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the demo need, when they are missing.
+# Usage: scripts/setup.sh [--bench]   (--bench adds what the comparison benchmark runs)
+set -euo pipefail
+
+packages=(
+  cmake make g++ pkg-config clang llvm clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsndfile1-dev libpugixml-dev libcli11-dev libsqlite3-dev
+  sox libsox-fmt-all
+)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(ffmpeg tap-plugins ladspa-sdk valgrind)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "setup: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup: run as root, or: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
