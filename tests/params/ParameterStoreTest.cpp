@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "params/ParameterStore.h"
-#include "tests/params/ScopedMachineRoot.h"
+#include "tests/params/StoreTestSupport.h"
 
 using vibrato::LoadParameters;
 using vibrato::LssBlob;
@@ -84,13 +84,6 @@ void ExpectWritten(const AllKinds& v) {
               (std::vector<uint8_t>{0x01, 0xAB, 0xFF}));
 }
 
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A registry value's type and bytes, read back with the platform's own query.
 struct StoredValue {
     LSTATUS status;
@@ -129,12 +122,6 @@ std::vector<uint8_t> BytesOf(const T& value) {
     std::vector<uint8_t> bytes(sizeof value);
     std::memcpy(bytes.data(), &value, sizeof value);
     return bytes;
-}
-
-std::wstring ValueOf(enXml& element, const wchar_t* child) {
-    std::wstring text = L"<missing>";
-    element.GetChildString(child, text);
-    return text;
 }
 
 class ParameterStore : public testing::Test {

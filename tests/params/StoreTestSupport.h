@@ -1,12 +1,19 @@
-// A fresh machine root for one test: WINAPI_PREFIX points at a new temporary folder for the
-// lifetime of the object, and the folder goes away with it.
+// What the tests of stored parameters share: a machine root of their own, and the bytes of what
+// was stored.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "params/ElementTree.h"
+
+// A fresh machine root for one test: WINAPI_PREFIX points at a new temporary folder for the
+// lifetime of the object, and the folder goes away with it.
 
 class ScopedMachineRoot {
   public:
@@ -32,3 +39,17 @@ class ScopedMachineRoot {
   private:
     std::filesystem::path root_;
 };
+
+inline std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The "Value" of the first child of that name, or "<missing>".
+inline std::wstring ValueOf(enXml& element, const wchar_t* child) {
+    std::wstring text = L"<missing>";
+    element.GetChildString(child, text);
+    return text;
+}
