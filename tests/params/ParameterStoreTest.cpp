@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -343,7 +342,7 @@ TEST_F(ParameterStore, SaveFailures) {
     const auto readOnly = machine.path() / "read-only.ini";
     { std::ofstream(readOnly, std::ios::binary) << "[Preset]\r\nDword=7\r\n"; }
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
-    if (access(readOnly.c_str(), W_OK) == 0) GTEST_SKIP() << "running with write access to all";
+    // A file without any write permission is read-only, as the platform's read-only attribute.
     Save({"read-only file", readOnly.wstring().c_str(), kSection, nullptr, nullptr}, written, 0);
     EXPECT_EQ(FileBytes(readOnly), "[Preset]\r\nDword=7\r\n");
 }

@@ -2,7 +2,6 @@
 // trees that this test builds, extends through the plug-in and destroys.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -279,8 +278,7 @@ TEST_F(Presets, ASaveThatDidNotHappenIsReported) {
     WriteIni("[Preset]\r\nDepth=7\r\n");
     std::filesystem::permissions(machine.path() / "presets.ini",
                                  std::filesystem::perms::owner_read);
-    if (access((machine.path() / "presets.ini").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with write access to all files";
+    // A file without any write permission is read-only, as the platform's read-only attribute.
     EXPECT_EQ(plugin.SavePreset(iniFile.c_str(), kSection, nullptr, record.get()), 0);
     EXPECT_EQ(FileBytes(machine.path() / "presets.ini"), "[Preset]\r\nDepth=7\r\n");
 }
