@@ -116,6 +116,8 @@ class coTree {
     coTree* parent_ = nullptr;
     coTree* lastChild_ = nullptr;
 };
+// The table of the virtual destructor, then the four links.
+static_assert(sizeof(coTree) == 5 * sizeof(void*));
 
 // An element: a node with a name and attributes. Every child of an element is an element.
 //
