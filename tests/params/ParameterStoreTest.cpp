@@ -339,6 +339,15 @@ TEST_F(ParameterStore, SaveFailures) {
     // A subkey that cannot be created: the root is no key at all.
     Save({"bad root", nullptr, kSubkey, reinterpret_cast<HKEY>(uintptr_t{0x1234}), nullptr},
          written, 0);
+    // Nor under a root opened for reading only.
+    HKEY readOnlyRoot = nullptr;
+    SetStored(L"Software\\Vibrato Tests", L"Marker", {1});
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vibrato Tests", 0, KEY_READ, &readOnlyRoot),
+        ERROR_SUCCESS);
+    Save({"read-only root", nullptr, L"Preset", readOnlyRoot, nullptr}, written, 0);
+    RegCloseKey(readOnlyRoot);
+    EXPECT_EQ(QueryStored(kSubkey, L"Dword").status, ERROR_FILE_NOT_FOUND);
 
     // INI writes that fail: a missing folder, a read-only file. Neither changes anything.
     const std::wstring missingFolder = PlatformPath("no such folder/preset.ini");
