@@ -170,6 +170,9 @@ class enXml : public coTree {
             if (NamesMatch(attribute.name.c_str(), attributeName)) return &attribute;
         return nullptr;
     }
+    const Attribute* FindAttribute(const wchar_t* attributeName) const {
+        return const_cast<enXml*>(this)->FindAttribute(attributeName);
+    }
 
     // Replaces the value of the first matching attribute (its name keeps its letter case), or
     // appends a new attribute. Returns the attribute that now holds the value.
@@ -185,14 +188,14 @@ class enXml : public coTree {
         return SetAttribute(attributeName, value.c_str());
     }
 
-    bool GetAttribute(const wchar_t* attributeName, std::wstring& text) {
+    bool GetAttribute(const wchar_t* attributeName, std::wstring& text) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         text = found->value;
         return true;
     }
 
-    bool GetAttributeInt(const wchar_t* attributeName, int32_t& value) {
+    bool GetAttributeInt(const wchar_t* attributeName, int32_t& value) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         value = ParseInt(found->value.c_str());
@@ -204,7 +207,7 @@ class enXml : public coTree {
         SetAttribute(attributeName, text);
     }
 
-    bool GetAttributeFloat(const wchar_t* attributeName, float& value) {
+    bool GetAttributeFloat(const wchar_t* attributeName, float& value) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         value = RoundToFloat(TextToDouble(found->value.c_str()));
@@ -214,7 +217,7 @@ class enXml : public coTree {
         SetAttribute(attributeName, FormatG(static_cast<double>(value)).c_str());
     }
 
-    bool GetAttributeDouble(const wchar_t* attributeName, double& value) {
+    bool GetAttributeDouble(const wchar_t* attributeName, double& value) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         value = TextToDouble(found->value.c_str());
@@ -230,7 +233,7 @@ class enXml : public coTree {
     // written for a limit of 0 or less). An odd last character is ignored; characters other
     // than '0' to '9' decode as (code + 9) mod 16, so 'A' to 'F' in either case give 10 to 15.
     // A missing attribute gives 0.
-    int32_t GetAttributeBinary(const wchar_t* attributeName, uint8_t* bytes, int32_t limit) {
+    int32_t GetAttributeBinary(const wchar_t* attributeName, uint8_t* bytes, int32_t limit) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return 0;
         const std::wstring& text = found->value;
