@@ -7,10 +7,13 @@
 // trees safe across the library boundary:
 // - Both modules link the same shared C++ run-time, so every node, string and array buffer comes
 //   from one heap and either side may grow or free what the other allocated.
-// - Nodes are created with `new` and destroyed with `delete` through any node pointer (the
-//   destructor is virtual), never with malloc/free and never on the stack while linked.
+// - A node that goes on a child list comes from `new`, since its parent destroys it with
+//   `delete` through a node pointer (the destructor is virtual); only a root may live elsewhere
+//   (on the stack, as a member). Nothing in a tree is allocated or freed with malloc/free.
 // - An element that the plug-in created carries the plug-in's virtual destructor: the host
 //   destroys such elements before it unloads the plug-in.
+// - The floating getters convert through WideCharToMultiByte, so a host links the Windows API
+//   (the winapi library on Linux), as it does anyway to share the plug-in's platform.
 //
 // Names match when they are equal with only the letters A to Z and a to z folded; lookups walk
 // the lists in order and the first match wins. The tree has no lock: callers keep other threads
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One attribute of an element: its name, then its value.
