@@ -178,6 +178,7 @@ TEST_F(ProfileProcessTest, AReadOnlyFolderFailsAndKeepsTheOldFile) {
     });
     EXPECT_EQ(WaitChild(child), 0);
     EXPECT_EQ(ReadBytes(file), "[S]\r\nk=1\r\n");
+    std::filesystem::permissions(folder, perms::owner_all, std::filesystem::perm_options::add);
 }
 
 TEST_F(ProfileProcessTest, AFullDiskFailsAndKeepsTheOldFile) {
