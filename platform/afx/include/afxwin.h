@@ -4,3 +4,4 @@
 #include <windows.h>
 
 #include "afx/module_state.h"
+#include "afx/winapp.h"
