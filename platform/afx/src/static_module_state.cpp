@@ -24,9 +24,9 @@ AFX_MODULE_STATE* stateBeforeLoad = nullptr;
 __attribute__((constructor(101))) void EnterModuleAtLoad() {
     AFX_MODULE_STATE* state = AfxGetStaticModuleState();
     HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&AfxGetStaticModuleState), &self);
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&AfxGetStaticModuleState), &self);
     state->m_hCurrentInstanceHandle = self;
     state->m_hCurrentResourceHandle = self;
     stateBeforeLoad = AfxSetModuleState(state);

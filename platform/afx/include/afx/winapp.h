@@ -9,7 +9,7 @@
 #include "afx/module_state.h"
 
 class AFX_EXPORT CWinApp {
-public:
+  public:
     explicit CWinApp(LPCWSTR appName = nullptr);
     virtual ~CWinApp();
     CWinApp(const CWinApp&) = delete;
