@@ -1,5 +1,6 @@
 // Start-up of the real Plugin.so in a host program of its own, on a fresh machine: the folders it
-// creates and the product name it takes from beside the program.
+// creates, the product name it takes from beside the program, and the language module whose
+// dialog its settings window then shows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string kOwnDialog = "loaded\ncaptions: Frequency|Depth|Dry:|Wet:\n";
+const std::string kGermanDialog = "loaded\ncaptions: Frequenz|Tiefe|Trocken:|Nass:\n";
 
 // Copies the probe host into `folder` and runs it there on Plugin.so; returns what it printed.
 std::string RunHostIn(const fs::path& folder) {
@@ -36,7 +40,7 @@ std::vector<std::string> FoldersIn(const fs::path& folder) {
 
 TEST(StartUp, FoldersOfTheDefaultProductOnAFreshMachine) {
     ScopedMachineRoot machine;
-    EXPECT_EQ(RunHostIn(machine.path() / "Program"), "loaded\n");
+    EXPECT_EQ(RunHostIn(machine.path() / "Program"), kOwnDialog);
     EXPECT_EQ(FoldersIn(machine.path() / "ProgramData" / "Kelvora"),
               std::vector<std::string>{"Sonavell 5.0"});
 }
@@ -64,9 +68,39 @@ TEST(StartUp, ProductFolderNamedBesideTheProgram) {
         const fs::path folder = machine.path() / row.programFolder;
         fs::create_directories(folder);
         std::ofstream(folder / "appdatadefault.ini") << row.ini;
-        EXPECT_EQ(RunHostIn(folder), "loaded\n");
+        EXPECT_EQ(RunHostIn(folder), kOwnDialog);
         EXPECT_EQ(FoldersIn(machine.path() / "ProgramData" / "Kelvora"),
                   std::vector<std::string>{row.product});
+    }
+}
+
+TEST(StartUp, SettingsWindowFromTheConfiguredLanguageModule) {
+    struct Row {
+        const char* what;
+        std::string path;  // "Path" in Language.ini
+        bool iniPresent;
+        std::string output;
+    };
+    const Row rows[] = {
+        {"no Language.ini", "", false, kOwnDialog},
+        {"the sample module", GERMAN_RES, true, kGermanDialog},
+        {"empty path", "", true, kOwnDialog},
+        {"missing module", "/nonexistent/German.res", true, kOwnDialog},
+        {"not a resource file", PLUGIN_SO, true, kOwnDialog},
+        {"module without the dialog", NODIALOG_RES, true, kOwnDialog},
+        // The module's dialog is taken as it is; one that cannot be built gives no window, and
+        // nothing of the dialog object is left behind or read after it went.
+        {"dialog that cannot be built", BROKEN_DIALOG_RES, true, "loaded\nno window\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScopedMachineRoot machine;
+        const fs::path product = machine.path() / "ProgramData" / "Kelvora" / "Sonavell 5.0";
+        if (row.iniPresent) {
+            fs::create_directories(product);
+            std::ofstream(product / "Language.ini") << "[Language]\nPath=" << row.path << "\n";
+        }
+        EXPECT_EQ(RunHostIn(machine.path() / "Program"), row.output);
     }
 }
 
