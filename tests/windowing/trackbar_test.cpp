@@ -2,6 +2,7 @@
 // parent for each key and for mouse gestures.
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <winapi/display.h>
 #include <windows.h>
 
 #include <string>
@@ -203,6 +204,26 @@ TEST_F(TrackbarTest, PressOnTheChannelPagesTowardsItAndEndsOnRelease) {
     EXPECT_EQ(notifications_, (std::vector<Notification>{H(TB_PAGEDOWN), H(TB_ENDTRACK),
                                                          H(TB_PAGEUP), H(TB_ENDTRACK)}));
     EXPECT_EQ(Pos(), 50);
+}
+
+TEST_F(TrackbarTest, DisplayHearsOfEachChangeOfRangeOrPosition) {
+    struct Driver : winapi::DisplayDriver {
+        HWND watched;
+        std::vector<LRESULT> positions;  // read back from inside each notification
+        void WindowChanged(HWND hwnd, winapi::DisplayChange change) override {
+            if (hwnd == watched && change == winapi::DisplayChange::StateChanged) {
+                positions.push_back(SendMessageW(hwnd, TBM_GETPOS, 0, 0));
+            }
+        }
+    } driver;
+    driver.watched = trackbar_;
+    auto* before = winapi::SetDisplayDriver(&driver);
+    Send(TBM_SETPOS, TRUE, 7);
+    Send(TBM_SETPOS, TRUE, 7);  // no change, nothing to redraw
+    Send(WM_KEYDOWN, VK_END, 0);
+    Send(TBM_SETRANGE, TRUE, MAKELPARAM(0, 50));
+    winapi::SetDisplayDriver(before);
+    EXPECT_EQ(driver.positions, (std::vector<LRESULT>{7, 100, 50}));
 }
 
 TEST_F(TrackbarTest, VerticalTrackbarNotifiesWithVScroll) {

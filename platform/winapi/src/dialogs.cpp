@@ -169,10 +169,17 @@ std::optional<DialogTemplate> ParseTemplate(const BYTE* data, size_t size) {
         item.title = r.Name();
         WORD extraBytes = r.Word();
         if (extraBytes > 0) {
-            // The old form counts its own size word; the extended form counts only the data.
-            r.Align(2);
-            item.creationData = r.here();
-            r.Skip(extended ? extraBytes : extraBytes - std::min<WORD>(extraBytes, 2));
+            // The old form's data begins with this size word, which counts itself, and the
+            // control gets the data from that word on; the extended form counts and passes only
+            // the data, which begins at the next WORD boundary.
+            if (extended) {
+                r.Align(2);
+                item.creationData = r.here();
+                r.Skip(extraBytes);
+            } else {
+                item.creationData = r.here() - 2;
+                r.Skip(extraBytes - std::min<WORD>(extraBytes, 2));
+            }
         }
         if (item.windowClass.isOrdinal == false && item.windowClass.text.empty()) {
             return std::nullopt;  // a control needs a class

@@ -21,7 +21,8 @@ class AFX_EXPORT CDialog : public CWnd {
     // On FALSE the object has been handed to PostNcDestroy exactly once: through WM_NCDESTROY
     // when a window was created and destroyed again during creation, or directly when no window
     // came into being. A dialog that deletes itself in PostNcDestroy is therefore gone after a
-    // failed Create, and the caller neither reads nor deletes it.
+    // failed Create, and the caller neither reads nor deletes it. (An object that already has a
+    // window is refused with FALSE and left as it is.)
     BOOL Create(LPCWSTR templateName, CWnd* parent = nullptr);
     BOOL Create(UINT templateId, CWnd* parent = nullptr) {
         return Create(MAKEINTRESOURCEW(templateId), parent);
