@@ -1,7 +1,5 @@
 #include "profile_document.h"
 
-#include <cwctype>
-
 #include "machine.h"
 
 namespace winapi {
@@ -18,12 +16,6 @@ std::wstring_view Trim(std::wstring_view text) {
     if (first == std::wstring_view::npos) return {};
     const size_t last = text.find_last_not_of(kBlanks);
     return text.substr(first, last - first + 1);
-}
-
-wchar_t Fold(wchar_t c) {
-    if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c - L'A' + L'a');
-    if (c < 0x80) return c;
-    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
 }
 
 // UTF-16LE code units, two bytes each, from wide text; a character beyond the basic plane takes a
@@ -93,10 +85,7 @@ std::wstring StripLineEnding(std::wstring text) {
 }  // namespace
 
 bool ProfileNamesEqual(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
+    return a.size() == b.size() && FoldCase(a) == FoldCase(b);
 }
 
 IniDocument::Line IniDocument::Classify(std::string raw, std::wstring text) {
