@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "host/Presets.h"
+
 namespace host {
 
-enum class Command { Info, Process };
+enum class Command { Info, Process, PresetSave, PresetShow };
 
 struct ProcessOptions {
     std::string input;
@@ -21,6 +23,8 @@ struct CommandLine {
     Command command = Command::Info;
     std::string pluginPath;  // empty: Plugin.so beside the executable
     ProcessOptions process;
+    PresetSource source;  // where process, preset save and preset show take the preset from
+    PresetSource target;  // where preset save stores it
 };
 
 // The parsed command line, or the exit code when there is nothing to run (help was shown, or

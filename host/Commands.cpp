@@ -8,6 +8,7 @@
 #include "host/PendingOutput.h"
 #include "host/Pipeline.h"
 #include "host/PluginLibrary.h"
+#include "host/Presets.h"
 #include "host/Progress.h"
 
 namespace host {
@@ -25,17 +26,24 @@ double Seconds(int64_t frames, int32_t sampleRate) {
     return static_cast<double>(frames) / sampleRate;
 }
 
-void PrintSummary(const ProcessOptions& options, const AudioInput& input,
-                  const PipelineResult& result, const ParameterView& parameters) {
+std::string ParametersText(const ParameterView& parameters) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "rate %g Hz, mix %g %% wet, depth %d (%.2f ms)",
+                  parameters.rateHz, parameters.wetPercent, parameters.depth, parameters.depthMs);
+    return text;
+}
+
+void PrintSummary(const CommandLine& line, const AudioInput& input, const PipelineResult& result,
+                  const ParameterView& parameters) {
+    const ProcessOptions& options = line.process;
     const SF_INFO& info = input.info();
     const int64_t tail = result.outputFrames - result.inputFrames;
     std::printf("%s: %lld frames (%.2f s) + %lld frames of tail, %d channels, %d Hz, %s\n",
                 options.output.c_str(), static_cast<long long>(result.inputFrames),
                 Seconds(result.inputFrames, info.samplerate), static_cast<long long>(tail),
                 info.channels, info.samplerate, FormatName(info.format).c_str());
-    std::printf("rate %g Hz, mix %g %% wet, depth %d (%.2f ms), blocks of %d frames\n",
-                parameters.rateHz, parameters.wetPercent, parameters.depth, parameters.depthMs,
-                options.blockFrames);
+    std::printf("%s from %s, blocks of %d frames\n", ParametersText(parameters).c_str(),
+                DescribeSource(line.source).c_str(), options.blockFrames);
 }
 }  // namespace
 
@@ -57,9 +65,7 @@ int RunProcess(const CommandLine& line) {
     CheckWritable(input);
     const int32_t sampleRate = input.info().samplerate;
 
-    EffectSettings* created = nullptr;
-    library.api().initialize(nullptr, nullptr, nullptr, &created);
-    Record record = AdoptRecord(library, created);
+    Record record = LoadRecord(library, line.source);
     const ParameterView parameters = ViewParameters(*record);
 
     PendingOutput output(options.output, options.input);
@@ -79,7 +85,26 @@ int RunProcess(const CommandLine& line) {
         }
     }
     output.Commit();
-    if (!options.quiet) PrintSummary(options, input, result, parameters);
+    if (!options.quiet) PrintSummary(line, input, result, parameters);
+    return 0;
+}
+
+int RunPresetSave(const CommandLine& line) {
+    PluginLibrary library(PluginPath(line));
+    Describe(library);
+    const Record record = LoadRecord(library, line.source);
+    SaveRecord(library, *record, line.target);
+    std::printf("saved to %s: %s\n", DescribeSource(line.target).c_str(),
+                ParametersText(ViewParameters(*record)).c_str());
+    return 0;
+}
+
+int RunPresetShow(const CommandLine& line) {
+    PluginLibrary library(PluginPath(line));
+    Describe(library);
+    const ParameterView parameters = ViewParameters(*LoadRecord(library, line.source));
+    std::printf("rate:  %g Hz\nmix:   %g %% wet\ndepth: %d (%.2f ms)\n", parameters.rateHz,
+                parameters.wetPercent, parameters.depth, parameters.depthMs);
     return 0;
 }
 

@@ -9,5 +9,7 @@ namespace host {
 
 int RunInfo(const CommandLine& line);
 int RunProcess(const CommandLine& line);
+int RunPresetSave(const CommandLine& line);
+int RunPresetShow(const CommandLine& line);
 
 }  // namespace host

@@ -31,6 +31,11 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     api_.copySettings =
         reinterpret_cast<decltype(api_.copySettings)>(Lookup("CopySettings", false));
     api_.loadPreset = reinterpret_cast<decltype(api_.loadPreset)>(Lookup("LoadPreset", false));
+    api_.initializeXml =
+        reinterpret_cast<decltype(api_.initializeXml)>(Lookup("InitializeXml", false));
+    api_.savePreset = reinterpret_cast<decltype(api_.savePreset)>(Lookup("SavePreset", false));
+    api_.savePresetXml =
+        reinterpret_cast<decltype(api_.savePresetXml)>(Lookup("SavePresetXml", false));
 }
 
 PluginLibrary::~PluginLibrary() {

@@ -21,6 +21,9 @@ struct EntryPoints {
     decltype(&::Initialize) initialize = nullptr;
     decltype(&::CopySettings) copySettings = nullptr;
     decltype(&::LoadPreset) loadPreset = nullptr;
+    decltype(&::InitializeXml) initializeXml = nullptr;
+    decltype(&::SavePreset) savePreset = nullptr;
+    decltype(&::SavePresetXml) savePresetXml = nullptr;
 };
 
 class PluginLibrary {

@@ -1,4 +1,5 @@
-// Conversion between the plug-in's wide text and the UTF-8 of file names and the terminal.
+// Conversion between the plug-in's wide text and the UTF-8 of file names, XML and the terminal,
+// through the platform's code-page functions.
 #pragma once
 
 #include <string>
@@ -7,7 +8,6 @@
 namespace host {
 
 std::string Utf8FromWide(std::wstring_view text);
-// Bytes that are not valid UTF-8 become U+FFFD.
 std::wstring WideFromUtf8(std::string_view text);
 
 }  // namespace host

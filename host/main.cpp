@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
                 return host::RunInfo(line);
             case host::Command::Process:
                 return host::RunProcess(line);
+            case host::Command::PresetSave:
+                return host::RunPresetSave(line);
+            case host::Command::PresetShow:
+                return host::RunPresetShow(line);
         }
     } catch (const host::HostError& error) {
         std::fprintf(stderr, "vibrato-host: %s\n", error.what());
