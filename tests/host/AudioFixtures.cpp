@@ -47,4 +47,24 @@ Audio ReadAudio(const std::filesystem::path& path, SF_INFO* info) {
     return audio;
 }
 
+int64_t LastSoundingFrame(const Audio& audio) {
+    for (int64_t i = static_cast<int64_t>(audio.samples.size()) - 1; i >= 0; --i) {
+        if (audio.samples[i] != 0.0f) return i / audio.channels;
+    }
+    return -1;
+}
+
+void ExpectPrefixOf(const Audio& actual, const Audio& reference, double tolerance) {
+    ASSERT_EQ(actual.channels, reference.channels);
+    ASSERT_LE(actual.samples.size(), reference.samples.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < actual.samples.size(); ++i) {
+        if (std::fabs(actual.samples[i] - reference.samples[i]) > tolerance && ++mismatches <= 3) {
+            ADD_FAILURE() << "frame " << i / actual.channels << " channel " << i % actual.channels
+                          << ": " << actual.samples[i] << " instead of " << reference.samples[i];
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
 }  // namespace hosttest

@@ -28,4 +28,10 @@ void WriteAudio(const std::filesystem::path& path, const Audio& audio, int forma
 // Reads a whole file as floats; `info` receives its format when given.
 Audio ReadAudio(const std::filesystem::path& path, SF_INFO* info = nullptr);
 
+// The last frame of `audio` that is not silent, or -1.
+int64_t LastSoundingFrame(const Audio& audio);
+
+// Expects `actual` to be the first frames of `reference`, each sample within `tolerance`.
+void ExpectPrefixOf(const Audio& actual, const Audio& reference, double tolerance);
+
 }  // namespace hosttest

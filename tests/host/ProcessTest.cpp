@@ -2,8 +2,6 @@
 // every block size, followed by the delayed signal's tail.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "tests/host/AudioFixtures.h"
@@ -16,28 +14,6 @@ namespace {
 constexpr int kRate = 44100;
 // More silence than the longest delay the plug-in has (100 ms), so the reference holds all of it.
 constexpr int64_t kReferenceSilence = kRate / 5;
-
-// The last frame of `audio` that is not silent, or -1.
-int64_t LastSoundingFrame(const Audio& audio) {
-    for (int64_t i = static_cast<int64_t>(audio.samples.size()) - 1; i >= 0; --i) {
-        if (audio.samples[i] != 0.0f) return i / audio.channels;
-    }
-    return -1;
-}
-
-// `actual` is the first frames of `reference`, each sample within `tolerance`.
-void ExpectPrefixOf(const Audio& actual, const Audio& reference, double tolerance) {
-    ASSERT_EQ(actual.channels, reference.channels);
-    ASSERT_LE(actual.samples.size(), reference.samples.size());
-    size_t mismatches = 0;
-    for (size_t i = 0; i < actual.samples.size(); ++i) {
-        if (std::fabs(actual.samples[i] - reference.samples[i]) > tolerance && ++mismatches <= 3) {
-            ADD_FAILURE() << "frame " << i / actual.channels << " channel " << i % actual.channels
-                          << ": " << actual.samples[i] << " instead of " << reference.samples[i];
-        }
-    }
-    EXPECT_EQ(mismatches, 0u);
-}
 
 class ProcessTest : public HostTest {
   protected:

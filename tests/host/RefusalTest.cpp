@@ -74,8 +74,9 @@ TEST_F(RefusalTest, TheInputIsNeverTheOutput) {
     WriteInput();
     std::filesystem::create_symlink(Path("in.wav"), Path("link.wav"));
     std::filesystem::create_hard_link(Path("in.wav"), Path("hard.wav"));
-    for (const std::string& out : {Path("in.wav").string(), Path("link.wav").string(),
-                                  Path("hard.wav").string(), (folder_ / "." / "in.wav").string()}) {
+    for (const std::string& out :
+         {Path("in.wav").string(), Path("link.wav").string(), Path("hard.wav").string(),
+          (folder_ / "." / "in.wav").string()}) {
         SCOPED_TRACE(out);
         ExpectRefused(Path("in.wav"), out, "is the input");
     }
