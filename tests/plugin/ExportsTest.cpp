@@ -1,10 +1,11 @@
 // Plugin.so exports exactly the entry points of its export list, under their plain names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -12,14 +13,19 @@
 
 namespace {
 
+// The names of the version script's global list: every line that is one identifier and ';'.
 std::set<std::string> NamesInExportList() {
     std::ifstream map(PLUGIN_MAP);
     std::set<std::string> names;
-    std::string line;
-    const std::regex entry(R"(^\s*([A-Za-z_][A-Za-z0-9_]*);\s*$)");
-    std::smatch match;
-    while (std::getline(map, line))
-        if (std::regex_match(line, match, entry)) names.insert(match[1]);
+    std::string word;
+    while (map >> word) {
+        if (word.size() < 2 || word.back() != ';') continue;
+        word.pop_back();
+        const bool identifier = std::all_of(word.begin(), word.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '_';
+        });
+        if (identifier) names.insert(word);
+    }
     return names;
 }
 
