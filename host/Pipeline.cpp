@@ -180,8 +180,9 @@ class Pipeline {
                           0.0f);
             }
             chunk->frames += silence;
-            chunk->last = inputEnded && tailLeft == 0;
-            if (!filled_.Push(chunk) || chunk->last) return;
+            const bool last = inputEnded && tailLeft == 0;
+            chunk->last = last;
+            if (!filled_.Push(chunk) || last) return;
         }
     }
 
