@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vibrato {
 
@@ -79,6 +80,24 @@ bool SampleRateFits(int32_t sampleRate) {
     // largest block.
     const double reach = geometry.halfDepth + std::ceil(geometry.amplitude) + 3.0;
     return reach <= static_cast<double>(kHistoryLength - kMaxBlockFrames);
+}
+
+bool AllocateHistory(EffectSettings& settings) {
+    for (float*& slot : settings.history) {
+        slot = new (std::nothrow) float[kHistoryLength]();
+        if (slot == nullptr) {
+            ReleaseHistory(settings);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReleaseHistory(EffectSettings& settings) {
+    for (float*& slot : settings.history) {
+        delete[] slot;
+        slot = nullptr;
+    }
 }
 
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {

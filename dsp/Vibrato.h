@@ -31,6 +31,13 @@ double MsToSamples(double ms, int32_t sampleRate);
 // True when blocks of kMaxBlockFrames at the largest depth stay inside the history at this rate.
 bool SampleRateFits(int32_t sampleRate);
 
+// Creates every slot's history, zero-filled. Returns false, with every slot null, when an
+// allocation fails.
+bool AllocateHistory(EffectSettings& settings);
+
+// Releases every slot's history and sets the slots to null; harmless on null slots.
+void ReleaseHistory(EffectSettings& settings);
+
 // Processes `block.frameCount` frames of every channel of `block` in place and advances the
 // record's history, LFO phase and frame count. Reads frequency, dryLevel and depth once (they may
 // be written concurrently by the settings window). Preconditions: the stream is open at a rate
