@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
+#include "dsp/History.h"
 #include "plugin/PluginApi.h"
 
 namespace vibrato {
 
-// Samples of history kept per channel: one block plus the longest delay must fit.
-inline constexpr int32_t kHistoryLength = 40000;
-// The largest block the processor accepts; the stream frame slices longer ones.
+// The largest block the processor accepts; the stream frame slices longer ones. One block plus the
+// longest delay must fit the kHistoryLength samples of history (History.h).
 inline constexpr int32_t kMaxBlockFrames = 4096;
 // History slots, and so the most channels a block may carry.
 inline constexpr int kMaxChannels = 8;
@@ -39,10 +39,10 @@ bool AllocateHistory(EffectSettings& settings);
 void ReleaseHistory(EffectSettings& settings);
 
 // Processes `block.frameCount` frames of every channel of `block` in place and advances the
-// record's history, LFO phase and frame count. Reads frequency, dryLevel and depth once (they may
-// be written concurrently by the settings window). Preconditions: the stream is open at a rate
-// for which SampleRateFits holds, 0 <= frameCount <= kMaxBlockFrames, at most kMaxChannels
-// channels. Returns 1.
+// record's history, LFO phase and frame count. Allocates nothing and takes no lock. Reads
+// frequency, dryLevel and depth once (they may be written concurrently by the settings window).
+// Preconditions: the stream is open at a rate for which SampleRateFits holds, 0 <= frameCount <=
+// kMaxBlockFrames, at most kMaxChannels channels. Returns 1.
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings);
 
 }  // namespace vibrato
