@@ -21,6 +21,21 @@ inline double MsToSamples(double ms, int32_t sampleRate) {
     return static_cast<double>(sampleRate) * ms / 1000.0;
 }
 
+// One output sample from the four taps y[0..3] around the read point (`frac` past y[1]) and the
+// centre tap `dry`: the Catmull-Rom cubic in double precision, rounded to float, mixed in double
+// precision and rounded to float.
+inline float Sample(const float* y, float dry, double frac, double dryLevel, double wet) {
+    const double y0 = y[0];
+    const double y1 = y[1];
+    const double y2 = y[2];
+    const double y3 = y[3];
+    const double c1 = 0.5 * (y2 - y0);
+    const double c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);
+    const double c3 = 0.5 * (y3 + (3.0 * (y1 - y2) - y0));
+    const float r = static_cast<float>(((c3 * frac + c2) * frac + c1) * frac + y1);
+    return static_cast<float>(dryLevel * static_cast<double>(dry) + wet * static_cast<double>(r));
+}
+
 // The three parameters as the processor uses them (already inside their ranges).
 struct Parameters {
     double frequency;
@@ -59,17 +74,7 @@ class Processor {
             const int32_t pos = keep + j - halfDepth;
             for (size_t k = 0; k < channels.size(); ++k) {
                 const float* h = history_[k].data();
-                const double y0 = h[pos + index - 3];
-                const double y1 = h[pos + index - 2];
-                const double y2 = h[pos + index - 1];
-                const double y3 = h[pos + index];
-                const double c1 = 0.5 * (y2 - y0);
-                const double c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);
-                const double c3 = 0.5 * (y3 + (3.0 * (y1 - y2) - y0));
-                const float r = static_cast<float>(((c3 * frac + c2) * frac + c1) * frac + y1);
-                const double dry = h[pos];
-                channels[k][j] =
-                    static_cast<float>(p.dryLevel * dry + wet * static_cast<double>(r));
+                channels[k][j] = Sample(h + pos + index - 3, h[pos], frac, p.dryLevel, wet);
             }
             phase = phase + increment;
             ++framesProcessed_;
