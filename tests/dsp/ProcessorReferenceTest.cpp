@@ -85,7 +85,7 @@ class ProcessorReference : public ::testing::TestWithParam<ParameterRow> {};
 
 TEST_P(ProcessorReference, MatchesBitForBitAtRandomBlockSizes) {
     const ParameterRow& row = GetParam();
-    const int rowIndex = static_cast<int>(&row - kParameterRows);
+    const int rowIndex = RowIndex(row);
     for (int channels : {1, 2, 3 + rowIndex % 6}) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
         const uint32_t seed = static_cast<uint32_t>(rowIndex * 16 + channels);

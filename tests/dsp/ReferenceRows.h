@@ -15,6 +15,8 @@ struct ParameterRow {
     int32_t depth;
     reference::Parameters used;  // what the processor must compute with
     int32_t sampleRate;
+
+    friend void PrintTo(const ParameterRow& row, std::ostream* os) { *os << row.name; }
 };
 
 inline constexpr ParameterRow kParameterRows[] = {
@@ -36,6 +38,13 @@ inline constexpr ParameterRow kParameterRows[] = {
     {"DryAboveRange", 5.0, 1.5, 50, {5.0, 1.0, 50}, 44100},
     {"DryNegative", 5.0, -0.2, 50, {5.0, 0.0, 50}, 44100},
 };
+
+// The row's place in kParameterRows (test parameters are copies of the rows).
+inline int RowIndex(const ParameterRow& row) {
+    int index = 0;
+    while (std::string(kParameterRows[index].name) != row.name) ++index;
+    return index;
+}
 
 inline std::string RowName(const ParameterRow& row) {
     return row.name;

@@ -127,7 +127,7 @@ class StreamReferenceRows : public ::testing::TestWithParam<ParameterRow> {};
 
 TEST_P(StreamReferenceRows, MatchesBitForBitAtRandomHostBlocks) {
     const ParameterRow& row = GetParam();
-    const auto rowIndex = static_cast<int>(&row - kParameterRows);
+    const auto rowIndex = RowIndex(row);
     const int channels = 1 + rowIndex % 8;
     SCOPED_TRACE(std::to_string(channels) + " channels");
     const auto seed = static_cast<uint32_t>(1000 + rowIndex);
