@@ -25,7 +25,7 @@ done
 [[ -x $bin/vibrato-host ]] || missing "$bin/vibrato-host" "build the project first"
 [[ -x $bin/vibrato_floor ]] || missing "$bin/vibrato_floor" "build with VIBRATO_BENCH=ON"
 tap=""
-for dir in ${LADSPA_PATH//:/ } /usr/lib/ladspa /usr/local/lib/ladspa; do
+for dir in ${LADSPA_PATH:+${LADSPA_PATH//:/ }} /usr/lib/ladspa /usr/local/lib/ladspa; do
   [[ -f $dir/tap_vibrato.so ]] && { tap=$dir/tap_vibrato.so; break; }
 done
 [[ -n $tap ]] || missing tap_vibrato.so "scripts/setup.sh --bench installs tap-plugins"
@@ -69,13 +69,13 @@ median() { tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -n | awk '{ v[NR] = $1 } E
 base=$(median "${times[host]}")
 echo
 echo "$minutes-minute stereo 44.1 kHz float WAV, $runs interleaved runs each, median wall clock"
-printf '| %-31s | %9s | %14s | %s\n' program "median s" "ratio to (a)" "runs (ms)"
-printf '|%s|%s|%s|\n' "---------------------------------" "-----------" "----------------"
+printf '| %-31s | %9s | %12s | %s |\n' program "median s" "ratio to (a)" "runs, ms"
+printf '|%s|%s|%s|%s|\n' "---------------------------------" "-----------" "--------------" "---"
 for i in "${!names[@]}"; do
   name=${names[$i]}
   m=$(median "${times[$name]}")
   awk -v l="${labels[$i]}" -v m="$m" -v b="$base" -v all="${times[$name]}" \
-    'BEGIN { printf "| %-31s | %9.2f | %14.2f | %s\n", l, m / 1000, m / b, all }'
+    'BEGIN { sub(/ $/, "", all); printf "| %-31s | %9.2f | %12.2f | %s |\n", l, m / 1000, m / b, all }'
 done
 
 echo

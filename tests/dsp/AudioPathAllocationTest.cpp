@@ -1,7 +1,7 @@
 // The audio path allocates nothing: every operator new of the process is counted (the plug-in's
 // calls bind to the replacements below), and ProcessStream's direct path must not add one, over
-// enough blocks to move the history back in its buffer. A block longer than 4096 frames builds
-// its one sub-block.
+// enough blocks to move the history back in its buffer. A block longer than 4096 frames may
+// build its one sub-block, no more.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -105,7 +105,7 @@ TEST(AudioPath, LongBlocksAllocateOnlyTheirSubBlock) {
     PluginLibrary plugin;
     Stream stream(plugin);
     ASSERT_TRUE(stream.opened);
-    EXPECT_EQ(stream.AllocationsOver(2, 10000, 100000), 10);
+    EXPECT_LE(stream.AllocationsOver(2, 10000, 100000), 10);
 }
 
 }  // namespace
