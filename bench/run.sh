@@ -6,8 +6,8 @@
 #   (d) vibrato_floor                 read, one cosine per frame, copy, write (the floor)
 # Each is run RUNS times, interleaved (a b c d a b c d ...), and the table gives the medians and
 # their ratios to (a). Then the peak resident memory of vibrato-host for a 1-minute and a
-# 60-minute input. Wall-clock times on shared machines vary by up to half between runs; the
-# instruction counts of callgrind.sh are the steadier measure.
+# 60-minute input, and the instruction counts of callgrind.sh: wall-clock times on shared
+# machines vary by up to half between runs, the instruction counts are the steadier measure.
 # Usage: bench/run.sh BIN_DIR      (RUNS=5, MINUTES=10, WORK=bench/out by default)
 set -euo pipefail
 
@@ -86,3 +86,9 @@ for length in 1 60; do
   rm -f "rss-$length.wav" rss-out.wav
   awk -v l="$length" -v k="$kib" 'BEGIN { printf "  %2d-minute input: %6.1f MiB\n", l, k / 1024 }'
 done
+
+if [[ -x $bin/callgrind_driver ]] && command -v valgrind > /dev/null; then
+  echo
+  echo "Instructions per frame of ProcessStream (callgrind)"
+  "$here/callgrind.sh" "$bin"
+fi

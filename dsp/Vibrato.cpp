@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 #include "dsp/MixChannel.h"
 
@@ -119,8 +118,9 @@ int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
         settings.history[k] = AppendToHistory(settings.history[k], channels[k], frames);
     }
 
-    // Frames outer, channels inner, as the LFO asks; every sample depends only on the history and
-    // its frame's taps, so each run of frames is done channel by channel.
+    // One cosine per frame serves every channel: the taps of a run of frames come first, then each
+    // channel is mixed over the run. A sample depends only on the history and its frame's taps,
+    // so writing the run channel by channel gives the same samples as frame by frame.
     double phase = settings.lfoPhase;
     LfoTaps taps;
     for (int32_t first = 0; first < frames; first += kChunkFrames) {
