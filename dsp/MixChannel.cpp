@@ -8,6 +8,7 @@ namespace {
 
 typedef float Float4 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
 
 inline Float4 Load4(const float* p) {
     Float4 v;
@@ -59,20 +60,67 @@ inline Float4 Load4(const float* p) {
     }
 }
 
-using MixFunction = void (*)(const float*, const LfoTaps&, int32_t, double, double, float*);
+// floor(w) as an int, for |w| far below 2^31: truncation, one less where that rounded up.
+inline int32_t FloorToInt(double w) {
+    const auto truncated = static_cast<int32_t>(w);
+    return truncated - (w < static_cast<double>(truncated) ? 1 : 0);
+}
 
-MixFunction ChooseMix() {
-    return AvxMixAvailable() ? &MixChannelAvx : &MixChannelPortable;
+// TapsFromCosines four frames at a time; lane by lane the operations of FloorToInt and the
+// subtraction that follows it.
+[[gnu::always_inline]] inline void TapsBody(const double* cosines, double amplitude, int32_t frames,
+                                            LfoTaps& taps) {
+    const Int4 lanes = {0, 1, 2, 3};
+    int32_t j = 0;
+    for (; j + 4 <= frames; j += 4) {
+        Double4 cosine;
+        std::memcpy(&cosine, cosines + j, sizeof cosine);
+        const Double4 w = cosine * amplitude;
+        const Int4 truncated = __builtin_convertvector(w, Int4);
+        // -1 in the lanes where truncation rounded up
+        const Int4 roundedUp =
+            __builtin_convertvector(w < __builtin_convertvector(truncated, Double4), Int4);
+        const Int4 index = truncated + roundedUp;
+        const Double4 frac = w - __builtin_convertvector(index, Double4);
+        const Int4 offset = index + (lanes + (j - 3));
+        std::memcpy(taps.frac + j, &frac, sizeof frac);
+        std::memcpy(taps.tapOffset + j, &offset, sizeof offset);
+    }
+    for (; j < frames; ++j) {
+        const double w = cosines[j] * amplitude;
+        const int32_t index = FloorToInt(w);
+        taps.frac[j] = w - index;
+        taps.tapOffset[j] = j + index - 3;
+    }
 }
 
 // Chosen once, when the library is loaded, never on the audio path.
-const MixFunction chosenMix = ChooseMix();
+struct Kernels {
+    void (*mix)(const float*, const LfoTaps&, int32_t, double, double, float*);
+    void (*taps)(const double*, double, int32_t, LfoTaps&);
+};
+
+Kernels ChooseKernels() {
+    if (AvxMixAvailable()) return {&MixChannelAvx, &TapsFromCosinesAvx};
+    return {&MixChannelPortable, &TapsFromCosinesPortable};
+}
+
+const Kernels chosen = ChooseKernels();
 
 }  // namespace
 
 void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                 float* out) {
-    chosenMix(centre, taps, frames, dry, wet, out);
+    chosen.mix(centre, taps, frames, dry, wet, out);
+}
+
+void TapsFromCosines(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps) {
+    chosen.taps(cosines, amplitude, frames, taps);
+}
+
+void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,
+                             LfoTaps& taps) {
+    TapsBody(cosines, amplitude, frames, taps);
 }
 
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
@@ -92,6 +140,11 @@ __attribute__((target("avx"))) void MixChannelAvx(const float* centre, const Lfo
                                                   float* out) {
     MixChannelBody(centre, taps, frames, dry, wet, out);
 }
+
+__attribute__((target("avx"))) void TapsFromCosinesAvx(const double* cosines, double amplitude,
+                                                       int32_t frames, LfoTaps& taps) {
+    TapsBody(cosines, amplitude, frames, taps);
+}
 #else
 bool AvxMixAvailable() {
     return false;
@@ -100,6 +153,10 @@ bool AvxMixAvailable() {
 void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                    float* out) {
     MixChannelBody(centre, taps, frames, dry, wet, out);
+}
+
+void TapsFromCosinesAvx(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps) {
+    TapsBody(cosines, amplitude, frames, taps);
 }
 #endif
 

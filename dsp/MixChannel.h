@@ -1,6 +1,7 @@
-// The per-channel half of the processor: for a run of frames whose LFO taps are known, the
-// 4-point cubic read of the history and the mix with the centre tap. The LFO half (one cosine per
-// frame, shared by every channel) fills LfoTaps; this half runs once per channel over them.
+// The vector kernels of the processor. The LFO half: one cosine per frame (computed by the caller,
+// shared by every channel) turned into tap positions, LfoTaps. The per-channel half: for a run of
+// frames whose taps are known, the 4-point cubic read of the history and the mix with the centre
+// tap, once per channel.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,11 @@ struct LfoTaps {
     double frac[kChunkFrames];
 };
 
+// Fills `taps` for frames j < frames (frames <= kChunkFrames) from their LFO values cosines[j]:
+// with w = cosines[j] * amplitude, tapOffset[j] = j + floor(w) - 3 and frac[j] = w - floor(w), for
+// |w| far below 2^31; with the instruction set best for this machine.
+void TapsFromCosines(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps);
+
 // One sample: the third-order Hermite (Catmull-Rom) between y[1] and y[2] at `frac` in double
 // precision, rounded to float, then dry * x + wet * that in double precision, rounded to float.
 inline float MixOne(const float* y, float x, double frac, double dry, double wet) {
@@ -35,12 +41,15 @@ inline float MixOne(const float* y, float x, double frac, double dry, double wet
 void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                 float* out);
 
-// The variants MixChannel chooses from, for tests: portable vector code, and the same code built
-// for AVX where the machine has it (AvxMixAvailable).
+// The variants that MixChannel and TapsFromCosines choose from, for tests: portable vector code,
+// and the same code built for AVX where the machine has it (AvxMixAvailable).
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                         double wet, float* out);
+void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,
+                             LfoTaps& taps);
 bool AvxMixAvailable();
 void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                    float* out);
+void TapsFromCosinesAvx(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps);
 
 }  // namespace vibrato

@@ -57,22 +57,15 @@ BlockParameters ReadParameters(EffectSettings& settings) {
             frequency * kTwoPi / static_cast<double>(settings.sampleRate)};
 }
 
-// floor(w) as an int, for |w| far below 2^31 (w is at most the swing of the deepest setting).
-inline int32_t FloorToInt(double w) {
-    const auto truncated = static_cast<int32_t>(w);
-    return truncated - (w < static_cast<double>(truncated) ? 1 : 0);
-}
-
-// Fills `taps` for `frames` frames from `phase` and returns the phase after them, one addition
-// per frame.
+// Fills `taps` for `frames` frames from `phase` and returns the phase after them: one cosine and
+// one addition per frame.
 double ComputeLfoTaps(double phase, const BlockParameters& p, int32_t frames, LfoTaps& taps) {
+    double cosines[kChunkFrames];
     for (int32_t j = 0; j < frames; ++j) {
-        const double w = std::cos(phase) * p.amplitude;
-        const int32_t index = FloorToInt(w);
-        taps.frac[j] = w - index;
-        taps.tapOffset[j] = j + index - 3;
+        cosines[j] = std::cos(phase);
         phase = phase + p.increment;
     }
+    TapsFromCosines(cosines, p.amplitude, frames, taps);
     return phase;
 }
 

@@ -1,6 +1,6 @@
-// Both builds of the channel pass (portable vector code and AVX) against the reference's
-// arithmetic, bit for bit, on awkward samples (denormals, signed zeros, large values) and on
-// run lengths that leave every possible tail after the four-frame groups.
+// Both builds of the kernels (portable vector code and AVX) against the reference's arithmetic,
+// bit for bit: the LFO's taps, and the channel pass on awkward samples (denormals, signed zeros,
+// large values) and on run lengths that leave every possible tail after the four-frame groups.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +58,46 @@ void ExpectMatchesReference(MixFunction mix) {
             EXPECT_EQ(out.back(), 12345.0f) << "wrote past the run";
         }
     }
+}
+
+using TapsFunction = void (*)(const double*, double, int32_t, vibrato::LfoTaps&);
+
+// The LFO half: floor and fraction of w = cosine * amplitude as the reference takes them, around
+// the integers too, where a truncating conversion rounds negative values up.
+void ExpectTapsMatchReference(TapsFunction taps) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> cosine(-1.0, 1.0);
+    for (double amplitude : {22.05, 2205.0, 0.5, 8820.0}) {
+        for (int32_t frames : {0, 1, 3, 4, 6, 255, 256}) {
+            SCOPED_TRACE(std::to_string(frames) + " frames, amplitude " +
+                         std::to_string(amplitude));
+            std::vector<double> cosines(static_cast<size_t>(frames));
+            for (int32_t j = 0; j < frames; ++j) {
+                // every third an exact integer multiple, every fifth the ends of the swing
+                const double exact = std::round(cosine(random) * 20.0) / amplitude;
+                cosines[static_cast<size_t>(j)] = j % 3 == 0   ? exact
+                                                  : j % 5 == 0 ? (j % 2 ? 1.0 : -1.0)
+                                                               : cosine(random);
+            }
+            vibrato::LfoTaps actual{};
+            taps(cosines.data(), amplitude, frames, actual);
+            for (int32_t j = 0; j < frames; ++j) {
+                const double w = cosines[static_cast<size_t>(j)] * amplitude;
+                const auto index = static_cast<int32_t>(std::floor(w));
+                ASSERT_EQ(actual.tapOffset[j], j + index - 3) << "frame " << j << ", w " << w;
+                ASSERT_TRUE(testsignals::SameBits(actual.frac[j], w - index)) << "frame " << j;
+            }
+        }
+    }
+}
+
+TEST(LfoTaps, PortableBuildMatchesReference) {
+    ExpectTapsMatchReference(&vibrato::TapsFromCosinesPortable);
+}
+
+TEST(LfoTaps, AvxBuildMatchesReference) {
+    if (!vibrato::AvxMixAvailable()) GTEST_SKIP() << "this machine has no AVX";
+    ExpectTapsMatchReference(&vibrato::TapsFromCosinesAvx);
 }
 
 TEST(MixChannel, PortableBuildMatchesReference) {
