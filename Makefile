@@ -1,9 +1,11 @@
 # The two commands of the README, and the builds behind them.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build test demo test-sanitize bench clean
+.PHONY: all setup build test demo test-sanitize fuzz bench clean
 
 all: build
 
@@ -22,6 +24,13 @@ test-sanitize: setup
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets (clang), each run FUZZ_SECONDS on its seed corpus.
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVIBRATO_FUZZ=ON -DVIBRATO_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+	scripts/fuzz.sh $(BUILD_FUZZ)/bin $(FUZZ_SECONDS)
+
 demo: build
 	scripts/demo.sh $(BUILD)/bin
 
@@ -30,4 +39,4 @@ bench: build
 	bench/run.sh $(BUILD)/bin
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) demo-out
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) demo-out

@@ -7,7 +7,9 @@
 namespace vibrato {
 
 namespace {
-bool IsOpen(const EffectSettings& settings) { return settings.history[0] != nullptr; }
+bool IsOpen(const EffectSettings& settings) {
+    return settings.history[0] != nullptr;
+}
 
 // What ProcessStream needs to be safe: open buffers, a callback, a frame count the processor
 // accepts after slicing and no more channels than history slots.
@@ -15,6 +17,33 @@ bool CanProcess(const StreamBlock& block, const EffectSettings& settings) {
     return IsOpen(settings) && settings.readCallback != nullptr && block.frameCount >= 0 &&
            block.channels.size() <= static_cast<size_t>(kMaxChannels);
 }
+
+// The sub-block of a long call, taken from a per-thread set that keeps its channel vectors
+// storage from call to call, so that slicing allocates nothing once a thread has made its first
+// long call. A read callback may itself start a long call (on another instance) on this thread,
+// so each nesting level has its own; beyond the set's depth a fresh one is used.
+class ReusedSubBlock {
+    static constexpr int kLevels = 4;
+    static thread_local StreamBlock levels_[kLevels];
+    static thread_local int depth_;
+    StreamBlock spare_{};
+
+  public:
+    ReusedSubBlock() : block(depth_ < kLevels ? levels_[depth_] : spare_) {
+        if (block.channels.capacity() < static_cast<size_t>(kMaxChannels)) {
+            block.channels.reserve(kMaxChannels);
+        }
+        ++depth_;
+    }
+    ~ReusedSubBlock() { --depth_; }
+    ReusedSubBlock(const ReusedSubBlock&) = delete;
+    ReusedSubBlock& operator=(const ReusedSubBlock&) = delete;
+
+    StreamBlock& block;
+};
+
+thread_local StreamBlock ReusedSubBlock::levels_[ReusedSubBlock::kLevels]{};
+thread_local int ReusedSubBlock::depth_ = 0;
 
 uint32_t Finish(StreamBlock& block, uint32_t framesRead) {
     block.framesRead = framesRead;
@@ -62,9 +91,16 @@ uint32_t PullAndProcess(StreamBlock* block, EffectSettings& settings,
 
     // Longer blocks go through in slices that address the host's own buffers; one sub-block
     // serves every slice, and its framesRead carries the previous slice's result.
-    StreamBlock slice{0, block->channels, 0, 0, 0};
+    ReusedSubBlock reused;
+    StreamBlock& slice = reused.block;
+    slice.hostFlag = 0;
+    slice.channels.assign(block->channels.begin(), block->channels.end());
+    slice.framesRead = 0;
+    slice.hostData = 0;
     const auto sliceAt = [&](int32_t first, int32_t length) {
-        for (size_t i = 0; i < slice.channels.size(); ++i) slice.channels[i] = block->channels[i] + first;
+        for (size_t i = 0; i < slice.channels.size(); ++i) {
+            slice.channels[i] = block->channels[i] + first;
+        }
         slice.frameCount = length;
         return processSlice(&slice, &settings);
     };

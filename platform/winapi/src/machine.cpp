@@ -1,6 +1,7 @@
 #include "machine.h"
 
 #include <cstdlib>
+#include <cwctype>
 
 namespace winapi {
 
@@ -109,6 +110,17 @@ std::wstring Utf8ToWide(std::string_view text) {
         i += length;
     }
     return out;
+}
+
+std::wstring FoldCase(std::wstring_view text) {
+    std::wstring folded(text);
+    for (wchar_t& c : folded) {
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+        else if (c >= 0x80)
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
+    return folded;
 }
 
 }  // namespace winapi

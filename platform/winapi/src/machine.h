@@ -28,4 +28,8 @@ bool IsBareFileName(std::wstring_view platformPath);
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 
+// Names of sections, keys and registry values match whatever their letter case: the folded form
+// of a text is the same for every spelling of it.
+std::wstring FoldCase(std::wstring_view text);
+
 }  // namespace winapi

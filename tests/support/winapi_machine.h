@@ -1,0 +1,73 @@
+// Test support for the Windows API stand-in: a fresh machine root per test, whole-file reads and
+// writes, and child processes that report success through their exit status.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace winapi_test {
+
+// Points WINAPI_PREFIX at a new, empty folder for the test's lifetime.
+class TempMachine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "winapi-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        ::setenv("WINAPI_PREFIX", root_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("WINAPI_PREFIX");
+        std::error_code ignored;
+        std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    const std::filesystem::path& root() const { return root_; }
+    // The platform spelling of a path under the root, with backslashes as a product writes it.
+    std::wstring PlatformPath(const std::string& relative) const {
+        std::wstring text = (root_ / relative).wstring();
+        for (wchar_t& c : text)
+            if (c == L'/') c = L'\\';
+        return text;
+    }
+
+  private:
+    std::filesystem::path root_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Runs `body` in a forked child that exits with 0 when it returns true, 1 otherwise.
+inline pid_t StartChild(const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body() ? 0 : 1);
+    return pid;
+}
+
+// The child's exit status, or -1 when it did not exit normally (killed, crashed).
+inline int WaitChild(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace winapi_test
