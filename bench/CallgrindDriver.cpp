@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: bad arguments\n", argv[0]);
         return 2;
     }
-    PluginLibrary plugin;
+    const testing_support::LoadedPlugin library;
+    const testing_support::CoreEntryPoints plugin(library);
     StreamDriver driver(plugin, channels, blockFrames);
     for (long long done = 0; done < totalFrames; done += blockFrames) driver.Process();
     if (!driver.OutputIsSane()) {

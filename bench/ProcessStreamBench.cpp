@@ -5,15 +5,16 @@
 
 namespace {
 
-PluginLibrary& Library() {
-    static PluginLibrary library;
-    return library;
+const testing_support::CoreEntryPoints& Plugin() {
+    static const testing_support::LoadedPlugin library;
+    static const testing_support::CoreEntryPoints entryPoints(library);
+    return entryPoints;
 }
 
 void BM_ProcessStream(benchmark::State& state) {
     const auto channels = static_cast<int>(state.range(0));
     const auto blockFrames = static_cast<int32_t>(state.range(1));
-    StreamDriver driver(Library(), channels, blockFrames);
+    StreamDriver driver(Plugin(), channels, blockFrames);
     for (auto _ : state) {
         benchmark::DoNotOptimize(driver.Process());
     }

@@ -9,21 +9,21 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tests/dsp/PluginLibrary.h"
+#include "tests/support/LoadedPlugin.h"
 
 class StreamDriver {
   public:
-    StreamDriver(PluginLibrary& plugin, int channels, int32_t blockFrames)
+    StreamDriver(const testing_support::CoreEntryPoints& plugin, int channels, int32_t blockFrames)
         : plugin_(plugin),
           samples_(static_cast<size_t>(channels) * static_cast<size_t>(blockFrames)) {
         for (size_t i = 0; i < samples_.size(); ++i)
             samples_[i] = static_cast<float>(0.5 * std::sin(0.01 * static_cast<double>(i)));
-        if (plugin_.Initialize(nullptr, L"Vibrato", nullptr, &record_) != 1)
+        if (plugin_.initialize(nullptr, L"Vibrato", nullptr, &record_) != 1)
             throw std::runtime_error("Initialize failed");
         const StreamFormat format{0, 44100};
-        if (plugin_.OpenStream(record_, &format) != 0)
+        if (plugin_.openStream(record_, &format) != 0)
             throw std::runtime_error("OpenStream failed");
-        plugin_.SetStreamCallBack(&Delivered, 0, record_);
+        plugin_.setStreamCallBack(&Delivered, 0, record_);
         block_.hostFlag = 0;
         for (int k = 0; k < channels; ++k)
             block_.channels.push_back(samples_.data() +
@@ -33,13 +33,13 @@ class StreamDriver {
         block_.hostData = 0;
     }
     ~StreamDriver() {
-        plugin_.CloseStream(record_);
-        plugin_.Free(record_);
+        plugin_.closeStream(record_);
+        plugin_.free(record_);
     }
     StreamDriver(const StreamDriver&) = delete;
     StreamDriver& operator=(const StreamDriver&) = delete;
 
-    uint32_t Process() { return plugin_.ProcessStream(&block_, record_); }
+    uint32_t Process() { return plugin_.processStream(&block_, record_); }
 
     // False when the feedback through the buffers has gone anywhere a benchmark should not go.
     bool OutputIsSane() const {
@@ -54,7 +54,7 @@ class StreamDriver {
         return static_cast<uint32_t>(block->frameCount);
     }
 
-    PluginLibrary& plugin_;
+    const testing_support::CoreEntryPoints& plugin_;
     std::vector<float> samples_;
     EffectSettings* record_ = nullptr;
     StreamBlock block_;

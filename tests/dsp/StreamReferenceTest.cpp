@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/dsp/PluginLibrary.h"
+#include "support/LoadedPlugin.h"
 #include "tests/dsp/Reference.h"
 #include "tests/dsp/ReferenceRows.h"
 #include "tests/dsp/Signals.h"
@@ -43,27 +43,28 @@ std::vector<float*> PointersAt(Channels& channels, int32_t frame) {
     return pointers;
 }
 
-PluginLibrary& Library() {
-    static PluginLibrary library;
-    return library;
+const testing_support::CoreEntryPoints& Plugin() {
+    static const testing_support::LoadedPlugin library;
+    static const testing_support::CoreEntryPoints entryPoints(library);
+    return entryPoints;
 }
 
 void CompareStream(const ParameterRow& row, int channels, const std::vector<int32_t>& blocks,
                    uint32_t seed) {
-    PluginLibrary& plugin = Library();
+    const testing_support::CoreEntryPoints& plugin = Plugin();
     EffectSettings* record = nullptr;
-    ASSERT_EQ(plugin.Initialize(nullptr, L"Vibrato", nullptr, &record), 1);
+    ASSERT_EQ(plugin.initialize(nullptr, L"Vibrato", nullptr, &record), 1);
     record->frequency = row.frequency;
     record->dryLevel = row.dryLevel;
     record->depth = row.depth;
     const StreamFormat format{0, row.sampleRate};
-    ASSERT_EQ(plugin.OpenStream(record, &format), 0);
+    ASSERT_EQ(plugin.openStream(record, &format), 0);
 
     int32_t frames = 0;
     for (int32_t length : blocks) frames += length;
     const Channels input = MakeInput(channels, frames, seed);
     Source source{&input, 0};
-    plugin.SetStreamCallBack(&Deliver, reinterpret_cast<intptr_t>(&source), record);
+    plugin.setStreamCallBack(&Deliver, reinterpret_cast<intptr_t>(&source), record);
     Channels actual(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
     Channels expected = input;
     reference::Processor expectedProcessor(channels, row.sampleRate);
@@ -71,7 +72,7 @@ void CompareStream(const ParameterRow& row, int channels, const std::vector<int3
     int32_t frame = 0;
     for (int32_t length : blocks) {
         StreamBlock block{1, PointersAt(actual, frame), length, 0, 0};
-        ASSERT_EQ(plugin.ProcessStream(&block, record), static_cast<uint32_t>(length));
+        ASSERT_EQ(plugin.processStream(&block, record), static_cast<uint32_t>(length));
         for (int32_t done = 0; done < length; done += reference::kMaxBlockFrames) {
             const int32_t slice = std::min(length - done, reference::kMaxBlockFrames);
             expectedProcessor.ProcessBlock(PointersAt(expected, frame + done), slice, row.used);
@@ -89,8 +90,8 @@ void CompareStream(const ParameterRow& row, int channels, const std::vector<int3
     }
     EXPECT_TRUE(SameBits(record->lfoPhase, expectedProcessor.LfoPhase()));
     EXPECT_EQ(static_cast<uint32_t>(record->framesProcessed), expectedProcessor.FramesProcessed());
-    plugin.CloseStream(record);
-    plugin.Free(record);
+    plugin.closeStream(record);
+    plugin.free(record);
 }
 
 struct SplitRow {
