@@ -3,4 +3,8 @@
 
 #include <windows.h>
 
+#include "afx/controls.h"
+#include "afx/dialog.h"
 #include "afx/module_state.h"
+#include "afx/string.h"
+#include "afx/wnd.h"

@@ -23,4 +23,6 @@ AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state) {
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* newState)
     : m_pPrevModuleState(AfxSetModuleState(newState)) {}
 
-AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { AfxSetModuleState(m_pPrevModuleState); }
+AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() {
+    AfxSetModuleState(m_pPrevModuleState);
+}

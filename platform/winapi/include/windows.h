@@ -3,6 +3,7 @@
 #pragma once
 
 #include "winapi/codepage.h"
+#include "winapi/dialogs.h"
 #include "winapi/files.h"
 #include "winapi/lasterror.h"
 #include "winapi/modules.h"

@@ -18,12 +18,12 @@ class CWinApp;
 // What the class library keeps per module. It holds no per-thread data: the current-state
 // pointer is per thread, the state object is per module.
 class AFX_EXPORT AFX_MODULE_STATE {
-public:
+  public:
     explicit AFX_MODULE_STATE(const char* moduleName);
     AFX_MODULE_STATE(const AFX_MODULE_STATE&) = delete;
     AFX_MODULE_STATE& operator=(const AFX_MODULE_STATE&) = delete;
 
-    const char* m_moduleName;         // for diagnostics only
+    const char* m_moduleName;             // for diagnostics only
     CWinApp* m_pCurrentWinApp = nullptr;  // the module's application object, once constructed
     HINSTANCE m_hCurrentInstanceHandle = nullptr;  // the module itself
     HINSTANCE m_hCurrentResourceHandle = nullptr;  // where the module's resources are looked up
@@ -44,13 +44,13 @@ AFX_MODULE_STATE* AfxGetStaticModuleState();
 // Makes a module's state current for the lifetime of the guard and restores the caller's state on
 // destruction, that is on every return and when an exception passes through. Guards nest.
 class AFX_EXPORT AFX_MAINTAIN_STATE2 {
-public:
+  public:
     explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* newState);
     ~AFX_MAINTAIN_STATE2();
     AFX_MAINTAIN_STATE2(const AFX_MAINTAIN_STATE2&) = delete;
     AFX_MAINTAIN_STATE2& operator=(const AFX_MAINTAIN_STATE2&) = delete;
 
-private:
+  private:
     AFX_MODULE_STATE* m_pPrevModuleState;
 };
 

@@ -1,0 +1,6 @@
+// The class library's common controls.
+#pragma once
+
+#include <afxwin.h>
+
+#include "afx/slider.h"
