@@ -141,3 +141,11 @@ PLUGIN_API int Initialize(const wchar_t* fileName, const wchar_t* section, HKEY 
 // The same as Initialize.
 PLUGIN_API int LoadPreset(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
                           EffectSettings** out);
+
+// Opens the settings window of `settings` as a hidden child of the host's window `parentWindow`,
+// on the host's window thread, and returns its handle; the host shows, places and destroys it,
+// and destroys it before it frees the record. Each committed slider change writes the record's
+// frequency, dryLevel and depth and posts WM_COMMAND (wParam 0x04000000, lParam the settings
+// window) to `parentWindow`. Returns null, creating nothing, when `settings` is null or the window
+// cannot be created.
+PLUGIN_API HWND CreateSettingsWindow(HWND parentWindow, EffectSettings* settings);
