@@ -5,7 +5,6 @@
 
 #include "plugin/Parameters.h"
 #include "plugin/PluginApi.h"
-#include "plugin/Presets.h"
 #include "plugin/Record.h"
 #include "plugin/StreamFrame.h"
 
@@ -56,16 +55,4 @@ PLUGIN_API uint32_t ProcessStream(StreamBlock* block, EffectSettings* settings) 
 PLUGIN_API int CloseStream(EffectSettings* settings) {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     return vibrato::CloseRecordStream(*settings);
-}
-
-PLUGIN_API int Initialize(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
-                          EffectSettings** out) {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    return vibrato::CreateFromFileOrRegistry(fileName, section, rootKey, out);
-}
-
-PLUGIN_API int LoadPreset(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
-                          EffectSettings** out) {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    return Initialize(fileName, section, rootKey, out);
 }

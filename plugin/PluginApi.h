@@ -27,11 +27,11 @@ typedef uint32_t (*StreamReadCallback)(intptr_t context, StreamBlock* block);
 // One block of audio, owned by whoever built it (the host, or ProcessStream for the sub-blocks it
 // hands to the callback). The sample buffers always belong to the host.
 struct StreamBlock {
-    uint8_t hostFlag;             // passed along, never interpreted; 0 in sub-blocks
+    uint8_t hostFlag;              // passed along, never interpreted; 0 in sub-blocks
     std::vector<float*> channels;  // one buffer per channel, at most 8, >= frameCount samples each
-    int32_t frameCount;           // frames wanted
-    uint32_t framesRead;          // frames delivered, set by ProcessStream
-    intptr_t hostData;            // passed along, never interpreted
+    int32_t frameCount;            // frames wanted
+    uint32_t framesRead;           // frames delivered, set by ProcessStream
+    intptr_t hostData;             // passed along, never interpreted
 };
 
 // What the host tells OpenStream about the stream. The plug-in reads only `sampleRate`.
@@ -43,25 +43,25 @@ struct StreamFormat {
 // One effect instance. Created by the plug-in with malloc (zero-filled), held by the host as an
 // opaque pointer and given back through Free. Tests and tools may read it.
 struct EffectSettings {
-    double frequency;            // LFO rate, 0.1 to 10 Hz
-    double dryLevel;             // share of the centre-delayed input, 0 to 1; the wet share is 1 - dryLevel
-    int32_t depth;               // depth control value, 1 to 100
-    int32_t sampleRate;          // Hz, set by OpenStream
-    float* history[8];           // per-channel delay history; all null while no stream is open
-    double lfoPhase;             // LFO phase in radians at the start of the next block
-    int32_t framesProcessed;     // frames processed since OpenStream, wrapping at 2^32
+    double frequency;    // LFO rate, 0.1 to 10 Hz
+    double dryLevel;     // share of the centre-delayed input, 0 to 1; the wet share is 1 - dryLevel
+    int32_t depth;       // depth control value, 1 to 100
+    int32_t sampleRate;  // Hz, set by OpenStream
+    float* history[8];   // per-channel delay history; all null while no stream is open
+    double lfoPhase;     // LFO phase in radians at the start of the next block
+    int32_t framesProcessed;  // frames processed since OpenStream, wrapping at 2^32
     StreamReadCallback readCallback;
-    intptr_t callbackContext;    // handed back to readCallback
+    intptr_t callbackContext;  // handed back to readCallback
 };
 
 // The host's description record, filled by PlugInInfo.
 struct PlugInDescriptor {
-    uint32_t size;           // set by the host: sizeof(PlugInDescriptor)
-    uint32_t reservedWord;   // 0
+    uint32_t size;              // set by the host: sizeof(PlugInDescriptor)
+    uint32_t reservedWord;      // 0
     const wchar_t* effectName;  // "Vibrato", valid while the library is loaded
     const wchar_t* vendorName;  // "Kelvora Ltd (CY)", valid while the library is loaded
-    uint32_t version;        // 0x00050000: major version in the high 16 bits
-    uint32_t typeCode;       // 2
+    uint32_t version;           // 0x00050000: major version in the high 16 bits
+    uint32_t typeCode;          // 2
 };
 
 #if UINTPTR_MAX == UINT64_MAX
@@ -132,7 +132,13 @@ PLUGIN_API uint32_t ProcessStream(StreamBlock* block, EffectSettings* settings);
 // Releases the stream's buffers; closing a closed instance is harmless. Returns 1.
 PLUGIN_API int CloseStream(EffectSettings* settings);
 
-// New record from the preset in the registry key `section` under `rootKey` when `rootKey` is not
+// ---- Presets. A preset is the three stored values "Frequency" (hundredths of a hertz),
+// "Amplitude" (wet share in percent) and "Depth", kept in one of three places. Text arguments
+// are zero-terminated wide strings that the caller owns; nothing keeps them after the call.
+// Stored values out of range are clamped into the record: Frequency to 10..1000, Amplitude to at
+// most 100, Depth to 1..100.
+
+// A new record from the preset in the registry key `section` under `rootKey` when `rootKey` is not
 // null, otherwise from section `section` of the INI file `fileName`. Whatever is missing takes the
 // defaults (10 Hz, wet only, depth 50). Returns 1; on allocation failure stores null and returns 0.
 PLUGIN_API int Initialize(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
@@ -141,6 +147,25 @@ PLUGIN_API int Initialize(const wchar_t* fileName, const wchar_t* section, HKEY 
 // The same as Initialize.
 PLUGIN_API int LoadPreset(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
                           EffectSettings** out);
+
+// A new record from the preset held by the children of the host's element `tree` ("Frequency",
+// "Amplitude", "Depth", each with the attribute "Value"). Whatever is missing takes the defaults
+// (5 Hz, half wet, depth 50). The tree stays the host's and is not changed. Returns 1; on
+// allocation failure stores null and returns 0.
+PLUGIN_API int InitializeXml(enXml* tree, EffectSettings** out);
+
+// Stores the record's parameters where Initialize reads them, creating the registry key, or the
+// INI file and section, as needed. Returns 1, or 0 when the registry key cannot be created or
+// opened for writing or the INI file cannot be written (read-only file, missing folder, full
+// disk). The record is not changed.
+PLUGIN_API int SavePreset(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
+                          const EffectSettings* settings);
+
+// Stores the record's parameters as children of the host's element `tree`: the value of an
+// existing child of the name is replaced, a missing child is appended. The children the plug-in
+// adds are allocated from the shared heap, belong to the host and carry the plug-in's
+// destructor: the host destroys them (with its tree) before it unloads the plug-in. Returns 1.
+PLUGIN_API int SavePresetXml(enXml* tree, const EffectSettings* settings);
 
 // Opens the settings window of `settings` as a hidden child of the host's window `parentWindow`,
 // on the host's window thread, and returns its handle; the host shows, places and destroys it,

@@ -1,15 +1,46 @@
 #include "plugin/Presets.h"
 
+#include "params/ParameterStore.h"
 #include "plugin/Parameters.h"
 #include "plugin/Record.h"
 
 namespace vibrato {
 
-int CreateFromFileOrRegistry(const wchar_t* /*fileName*/, const wchar_t* /*section*/,
-                             HKEY /*rootKey*/, EffectSettings** out) {
-    // Until presets can be read, every preset is the missing one: the defaults.
-    StoredParameters stored = kFileDefaults;
+namespace {
+
+// Reads over `stored`, which holds the defaults; whatever the place does not supply stays.
+int CreateFrom(const wchar_t* fileName, const wchar_t* section, HKEY rootKey, enXml* tree,
+               StoredParameters stored, EffectSettings** out) {
+    LoadParameters(fileName, section, rootKey, tree, ParameterNames, ParameterTypes,
+                   &stored.frequency, &stored.amplitude, &stored.depth);
     return CreateRecord(stored, out);
+}
+
+int SaveTo(const wchar_t* fileName, const wchar_t* section, HKEY rootKey, enXml* tree,
+           const EffectSettings& settings) {
+    StoredParameters stored = ParametersFromSettings(settings);
+    return SaveParameters(fileName, section, rootKey, tree, ParameterNames, ParameterTypes,
+                          &stored.frequency, &stored.amplitude, &stored.depth);
+}
+
+}  // namespace
+
+int CreateFromFileOrRegistry(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
+                             EffectSettings** out) {
+    return CreateFrom(fileName, section, rootKey, nullptr, kFileDefaults, out);
+}
+
+int CreateFromTree(enXml* tree, EffectSettings** out) {
+    return CreateFrom(nullptr, nullptr, nullptr, tree, kTreeDefaults, out);
+}
+
+int SaveToFileOrRegistry(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
+                         const EffectSettings& settings) {
+    return SaveTo(fileName, section, rootKey, nullptr, settings);
+}
+
+int SaveToTree(enXml* tree, const EffectSettings& settings) {
+    return SaveTo(nullptr, nullptr, nullptr, tree, settings);
 }
 
 }  // namespace vibrato
