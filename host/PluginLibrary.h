@@ -24,6 +24,7 @@ struct EntryPoints {
     decltype(&::InitializeXml) initializeXml = nullptr;
     decltype(&::SavePreset) savePreset = nullptr;
     decltype(&::SavePresetXml) savePresetXml = nullptr;
+    decltype(&::CreateSettingsWindow) createSettingsWindow = nullptr;
 };
 
 class PluginLibrary {
