@@ -114,10 +114,11 @@ class ChangeSaver {
 };
 
 SessionEnd RunSession(const CommandLine& line) {
-    settings::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
     PluginLibrary library(PluginPath(line));
     const PluginDescription description = Describe(library);
     const Record record = LoadRecord(library, line.source);
+    // Taken over only once the preset is known to load, so that its errors read as usual.
+    settings::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
     ChangeSaver saver(library, *record, line.target);
     ScreenDriver driver;
     settings::SettingsWindow window(library, record.get(), [&saver, &driver] {
