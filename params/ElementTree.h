@@ -7,10 +7,13 @@
 // trees safe across the library boundary:
 // - Both modules link the same shared C++ run-time, so every node, string and array buffer comes
 //   from one heap and either side may grow or free what the other allocated.
-// - Nodes are created with `new` and destroyed with `delete` through any node pointer (the
-//   destructor is virtual), never with malloc/free and never on the stack while linked.
+// - A node that goes on a child list comes from `new`, since its parent destroys it with
+//   `delete` through a node pointer (the destructor is virtual); only a root may live elsewhere
+//   (on the stack, as a member). Nothing in a tree is allocated or freed with malloc/free.
 // - An element that the plug-in created carries the plug-in's virtual destructor: the host
 //   destroys such elements before it unloads the plug-in.
+// - The floating getters convert through WideCharToMultiByte, so a host links the Windows API
+//   (the winapi library on Linux), as it does anyway to share the plug-in's platform.
 //
 // Names match when they are equal with only the letters A to Z and a to z folded; lookups walk
 // the lists in order and the first match wins. The tree has no lock: callers keep other threads
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One attribute of an element: its name, then its value.
@@ -116,6 +120,8 @@ class coTree {
     coTree* parent_ = nullptr;
     coTree* lastChild_ = nullptr;
 };
+// The table of the virtual destructor, then the four links.
+static_assert(sizeof(coTree) == 5 * sizeof(void*));
 
 // An element: a node with a name and attributes. Every child of an element is an element.
 //
@@ -168,6 +174,9 @@ class enXml : public coTree {
             if (NamesMatch(attribute.name.c_str(), attributeName)) return &attribute;
         return nullptr;
     }
+    const Attribute* FindAttribute(const wchar_t* attributeName) const {
+        return const_cast<enXml*>(this)->FindAttribute(attributeName);
+    }
 
     // Replaces the value of the first matching attribute (its name keeps its letter case), or
     // appends a new attribute. Returns the attribute that now holds the value.
@@ -183,14 +192,14 @@ class enXml : public coTree {
         return SetAttribute(attributeName, value.c_str());
     }
 
-    bool GetAttribute(const wchar_t* attributeName, std::wstring& text) {
+    bool GetAttribute(const wchar_t* attributeName, std::wstring& text) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         text = found->value;
         return true;
     }
 
-    bool GetAttributeInt(const wchar_t* attributeName, int32_t& value) {
+    bool GetAttributeInt(const wchar_t* attributeName, int32_t& value) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         value = ParseInt(found->value.c_str());
@@ -202,7 +211,7 @@ class enXml : public coTree {
         SetAttribute(attributeName, text);
     }
 
-    bool GetAttributeFloat(const wchar_t* attributeName, float& value) {
+    bool GetAttributeFloat(const wchar_t* attributeName, float& value) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         value = RoundToFloat(TextToDouble(found->value.c_str()));
@@ -212,7 +221,7 @@ class enXml : public coTree {
         SetAttribute(attributeName, FormatG(static_cast<double>(value)).c_str());
     }
 
-    bool GetAttributeDouble(const wchar_t* attributeName, double& value) {
+    bool GetAttributeDouble(const wchar_t* attributeName, double& value) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return false;
         value = TextToDouble(found->value.c_str());
@@ -228,7 +237,7 @@ class enXml : public coTree {
     // written for a limit of 0 or less). An odd last character is ignored; characters other
     // than '0' to '9' decode as (code + 9) mod 16, so 'A' to 'F' in either case give 10 to 15.
     // A missing attribute gives 0.
-    int32_t GetAttributeBinary(const wchar_t* attributeName, uint8_t* bytes, int32_t limit) {
+    int32_t GetAttributeBinary(const wchar_t* attributeName, uint8_t* bytes, int32_t limit) const {
         const Attribute* found = FindAttribute(attributeName);
         if (found == nullptr) return 0;
         const std::wstring& text = found->value;

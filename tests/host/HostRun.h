@@ -27,8 +27,9 @@ class HostTest : public ::testing::Test {
     std::filesystem::path Path(const std::string& name) const { return folder_ / name; }
     // Runs vibrato-host with `args` and waits for it.
     HostResult Run(const std::vector<std::string>& args) const;
-    // Starts vibrato-host with `args` without waiting; Wait() collects it.
-    pid_t Start(const std::vector<std::string>& args) const;
+    // Starts vibrato-host with `args` without waiting; Wait() collects it. With a
+    // `fileSizeLimit`, writing a file beyond that many bytes fails (EFBIG) in the host.
+    pid_t Start(const std::vector<std::string>& args, long fileSizeLimit = 0) const;
     HostResult Wait(pid_t pid) const;
     // The names in the test folder, sorted, without the machine root.
     std::vector<std::string> Listing() const;

@@ -82,6 +82,16 @@ TEST_F(RefusalTest, TheInputIsNeverTheOutput) {
     }
 }
 
+// A write that fails half-way (here: beyond the file size limit, as on a full disk) is reported,
+// and neither the output nor the temporary file is left.
+TEST_F(RefusalTest, AFailedWriteLeavesNoOutput) {
+    WriteAudio(Path("in.wav"), Tones(2, 44100, 441000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const HostResult result = Wait(Start({"process", Path("in.wav"), Path("out.wav")}, 1 << 20));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+}
+
 // The host stops in the middle of a stream when it is interrupted or terminated, and removes the
 // half-written output. The input comes through a pipe that the test stops feeding, so the host is
 // caught mid-way for certain.

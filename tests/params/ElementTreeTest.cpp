@@ -42,6 +42,32 @@ struct CountedElement : enXml {
     int& destroyed;
 };
 
+// The field order is a contract with hosts built elsewhere: after the table of the virtual
+// destructor come the four links, then the element's attributes, name and reserved word.
+TEST(ElementTreeLayout, FieldsFollowTheSharedOrder) {
+    enXml parent;
+    enXml* first = parent.CreateChild(L"a");
+    enXml* last = parent.CreateChild(L"b");
+    auto* const* words = reinterpret_cast<coTree* const*>(first);
+    EXPECT_EQ(words[1], nullptr);  // firstChild
+    EXPECT_EQ(words[2], last);     // nextSibling
+    EXPECT_EQ(words[3], &parent);  // parent
+    EXPECT_EQ(words[4], nullptr);  // lastChild
+    auto* const* parentWords = reinterpret_cast<coTree* const*>(&parent);
+    EXPECT_EQ(parentWords[1], first);
+    EXPECT_EQ(parentWords[4], last);
+
+    const auto offset = [first](const void* field) {
+        return static_cast<size_t>(static_cast<const char*>(field) -
+                                   reinterpret_cast<const char*>(first));
+    };
+    EXPECT_EQ(offset(&first->attributes), sizeof(coTree));
+    EXPECT_EQ(offset(&first->name), sizeof(coTree) + sizeof(std::vector<Attribute>));
+    EXPECT_EQ(offset(&first->reserved),
+              sizeof(coTree) + sizeof(std::vector<Attribute>) + sizeof(std::wstring));
+    static_assert(sizeof(Attribute) == 2 * sizeof(std::wstring));
+}
+
 TEST(ElementTreeNames, OnlyAsciiLettersFold) {
     struct Row {
         const wchar_t* a;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "params/ParameterStore.h"
+#include "support/winapi_machine.h"
 #include "tests/params/StoreTestSupport.h"
 
 using vibrato::LoadParameters;
@@ -124,10 +124,14 @@ std::vector<uint8_t> BytesOf(const T& value) {
     return bytes;
 }
 
-class ParameterStore : public testing::Test {
+class ParameterStore : public winapi_test::TempMachine {
   protected:
-    ScopedMachineRoot machine;
-    std::wstring iniFile = machine.File("preset.ini");
+    void SetUp() override {
+        TempMachine::SetUp();
+        iniFile = PlatformPath("preset.ini");
+    }
+
+    std::wstring iniFile;
     enXml element;
 
     std::vector<Place> AllPlaces() {
@@ -213,7 +217,7 @@ TEST_F(ParameterStore, IniLayout) {
     written.dual = 3.14159265358979;
     Save({"INI file", iniFile.c_str(), kSection, nullptr, nullptr}, written);
     // The structure text is the bytes in hexadecimal and their checksum (their sum, low byte).
-    EXPECT_EQ(FileBytes(machine.path() / "preset.ini"),
+    EXPECT_EQ(winapi_test::ReadBytes(root() / "preset.ini"),
               "[Preset]\r\n"
               "Integer=-7\r\n"
               "Unsigned=-1\r\n"
@@ -231,11 +235,11 @@ TEST_F(ParameterStore, OnlyOnePlaceIsUsed) {
     Save({"all three", iniFile.c_str(), kSubkey, HKEY_CURRENT_USER, &element}, written);
     EXPECT_EQ(ValueOf(element, L"Dword"), L"50");
     EXPECT_EQ(QueryStored(kSubkey, L"Dword").status, ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(std::filesystem::exists(machine.path() / "preset.ini"));
+    EXPECT_FALSE(std::filesystem::exists(root() / "preset.ini"));
 
     Save({"registry and file", iniFile.c_str(), kSubkey, HKEY_CURRENT_USER, nullptr}, written);
     EXPECT_EQ(QueryStored(kSubkey, L"Dword").bytes, (std::vector<uint8_t>{50, 0, 0, 0}));
-    EXPECT_FALSE(std::filesystem::exists(machine.path() / "preset.ini"));
+    EXPECT_FALSE(std::filesystem::exists(root() / "preset.ini"));
 
     // Reading follows the same order: the element's 50 wins over the registry's 9.
     written.dword = 9;
@@ -243,8 +247,9 @@ TEST_F(ParameterStore, OnlyOnePlaceIsUsed) {
     AllKinds read = Poisoned();
     Load({"all three", iniFile.c_str(), kSubkey, HKEY_CURRENT_USER, &element}, read);
     EXPECT_EQ(read.dword, 50);
-    Load({"registry and file", iniFile.c_str(), kSubkey, HKEY_CURRENT_USER, nullptr}, read);
-    EXPECT_EQ(read.dword, 9);
+    AllKinds again = Poisoned();
+    Load({"registry and file", iniFile.c_str(), kSubkey, HKEY_CURRENT_USER, nullptr}, again);
+    EXPECT_EQ(again.dword, 9);
 }
 
 TEST_F(ParameterStore, NoPlaceReadsAndWritesNothingAndSucceeds) {
@@ -255,7 +260,7 @@ TEST_F(ParameterStore, NoPlaceReadsAndWritesNothingAndSucceeds) {
     EXPECT_EQ(read.dword, 333);
     EXPECT_EQ(read.text, L"poison");
     EXPECT_EQ(read.blob.length, 99);
-    EXPECT_TRUE(std::filesystem::is_empty(machine.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(root()));
 }
 
 TEST_F(ParameterStore, MissingValues) {
@@ -334,18 +339,27 @@ TEST_F(ParameterStore, SaveFailures) {
     // A subkey that cannot be created: the root is no key at all.
     Save({"bad root", nullptr, kSubkey, reinterpret_cast<HKEY>(uintptr_t{0x1234}), nullptr},
          written, 0);
+    // Nor under a root opened for reading only.
+    HKEY readOnlyRoot = nullptr;
+    SetStored(L"Software\\Vibrato Tests", L"Marker", {1});
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Vibrato Tests", 0, KEY_READ, &readOnlyRoot),
+        ERROR_SUCCESS);
+    Save({"read-only root", nullptr, L"Preset", readOnlyRoot, nullptr}, written, 0);
+    RegCloseKey(readOnlyRoot);
+    EXPECT_EQ(QueryStored(kSubkey, L"Dword").status, ERROR_FILE_NOT_FOUND);
 
     // INI writes that fail: a missing folder, a read-only file. Neither changes anything.
-    const std::wstring missingFolder = machine.File("no such folder/preset.ini");
+    const std::wstring missingFolder = PlatformPath("no such folder/preset.ini");
     Save({"missing folder", missingFolder.c_str(), kSection, nullptr, nullptr}, written, 0);
-    EXPECT_FALSE(std::filesystem::exists(machine.path() / "no such folder"));
+    EXPECT_FALSE(std::filesystem::exists(root() / "no such folder"));
 
-    const auto readOnly = machine.path() / "read-only.ini";
+    const auto readOnly = root() / "read-only.ini";
     { std::ofstream(readOnly, std::ios::binary) << "[Preset]\r\nDword=7\r\n"; }
     std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
-    if (access(readOnly.c_str(), W_OK) == 0) GTEST_SKIP() << "running with write access to all";
+    // A file without any write permission is read-only, as the platform's read-only attribute.
     Save({"read-only file", readOnly.wstring().c_str(), kSection, nullptr, nullptr}, written, 0);
-    EXPECT_EQ(FileBytes(readOnly), "[Preset]\r\nDword=7\r\n");
+    EXPECT_EQ(winapi_test::ReadBytes(readOnly), "[Preset]\r\nDword=7\r\n");
 }
 
 // ---- The token walk, seen through the element, where every consumed name shows ----
@@ -447,7 +461,7 @@ TEST_F(ParameterStore, LssCountsFromTheIniFileAndTheRegistry) {
     const wchar_t* const names[] = {L"Blob"};
     for (const char* size : {"-1", "16777217", "99999999999"}) {
         SCOPED_TRACE(size);
-        const auto file = machine.path() / "counts.ini";
+        const auto file = root() / "counts.ini";
         std::ofstream(file, std::ios::binary)
             << "[Preset]\r\nSIZE_LSS_Blob=" << size << "\r\nDATA_LSS_Blob=0101\r\n";
         LssBlob blob{77, nullptr};
@@ -475,7 +489,7 @@ TEST_F(ParameterStore, LssCountsFromTheIniFileAndTheRegistry) {
 
 TEST_F(ParameterStore, LssWithACorruptIniStructureKeepsTheCount) {
     const wchar_t* const names[] = {L"Blob"};
-    const auto file = machine.path() / "corrupt.ini";
+    const auto file = root() / "corrupt.ini";
     // The checksum byte does not match the data.
     std::ofstream(file, std::ios::binary)
         << "[Preset]\r\nSIZE_LSS_Blob=2\r\nDATA_LSS_Blob=0102FF\r\n";
@@ -503,7 +517,7 @@ TEST_F(ParameterStore, IniTextForms) {
     const wchar_t* const names[] = {L"Value"};
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.types << " '" << row.stored << "'");
-        const auto file = machine.path() / "forms.ini";
+        const auto file = root() / "forms.ini";
         std::ofstream(file, std::ios::binary) << "[Preset]\r\nValue=" << row.stored << "\r\n";
         uint8_t variable[8] = {};
         LoadParameters(file.wstring().c_str(), kSection, nullptr, nullptr, names, row.types,

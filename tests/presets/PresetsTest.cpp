@@ -1,8 +1,6 @@
 // The preset entry points of the built plug-in, called as a host calls them: through dlopen, with
 // trees that this test builds, extends through the plug-in and destroys.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,6 +12,8 @@
 
 #include "params/ElementTree.h"
 #include "plugin/PluginApi.h"
+#include "support/LoadedPlugin.h"
+#include "support/winapi_machine.h"
 #include "tests/params/StoreTestSupport.h"
 
 namespace {
@@ -21,9 +21,9 @@ namespace {
 const wchar_t kSubkey[] = L"Software\\Vibrato Tests\\Preset";
 const wchar_t kSection[] = L"Preset";
 
-// The entry points, looked up by name in the loaded library.
+// The library, loaded once for the suite, and its preset entry points.
+std::unique_ptr<testing_support::LoadedPlugin> library;
 struct Plugin {
-    void* library = nullptr;
     decltype(&::Initialize) Initialize = nullptr;
     decltype(&::LoadPreset) LoadPreset = nullptr;
     decltype(&::InitializeXml) InitializeXml = nullptr;
@@ -32,12 +32,6 @@ struct Plugin {
     decltype(&::Free) Free = nullptr;
 };
 Plugin plugin;
-
-template <class F>
-void Resolve(F& function, const char* name) {
-    function = reinterpret_cast<F>(dlsym(plugin.library, name));
-    ASSERT_NE(function, nullptr) << name;
-}
 
 // A record the plug-in made, given back through Free.
 struct RecordDeleter {
@@ -67,26 +61,29 @@ void ExpectNoStream(const EffectSettings& record) {
     EXPECT_EQ(std::memcmp(&rest, &zero, sizeof zero), 0);
 }
 
-class Presets : public testing::Test {
+class Presets : public winapi_test::TempMachine {
   protected:
     static void SetUpTestSuite() {
-        plugin.library = dlopen(PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(plugin.library, nullptr) << dlerror();
-        Resolve(plugin.Initialize, "Initialize");
-        Resolve(plugin.LoadPreset, "LoadPreset");
-        Resolve(plugin.InitializeXml, "InitializeXml");
-        Resolve(plugin.SavePreset, "SavePreset");
-        Resolve(plugin.SavePresetXml, "SavePresetXml");
-        Resolve(plugin.Free, "Free");
+        library = std::make_unique<testing_support::LoadedPlugin>();
+        plugin.Initialize = library->Entry<decltype(&::Initialize)>("Initialize");
+        plugin.LoadPreset = library->Entry<decltype(&::LoadPreset)>("LoadPreset");
+        plugin.InitializeXml = library->Entry<decltype(&::InitializeXml)>("InitializeXml");
+        plugin.SavePreset = library->Entry<decltype(&::SavePreset)>("SavePreset");
+        plugin.SavePresetXml = library->Entry<decltype(&::SavePresetXml)>("SavePresetXml");
+        plugin.Free = library->Entry<decltype(&::Free)>("Free");
     }
     // Every tree the plug-in extended is gone by now, so its destructors may go too.
     static void TearDownTestSuite() {
-        if (plugin.library != nullptr) dlclose(plugin.library);
         plugin = Plugin{};
+        library.reset();
     }
 
-    ScopedMachineRoot machine;
-    std::wstring iniFile = machine.File("presets.ini");
+    void SetUp() override {
+        TempMachine::SetUp();
+        iniFile = PlatformPath("presets.ini");
+    }
+
+    std::wstring iniFile;
 
     Record FromFile(const std::wstring& file, const wchar_t* section = kSection) {
         EffectSettings* out = nullptr;
@@ -104,7 +101,7 @@ class Presets : public testing::Test {
         return Record(out);
     }
     void WriteIni(const std::string& body) {
-        std::ofstream(machine.path() / "presets.ini", std::ios::binary) << body;
+        std::ofstream(root() / "presets.ini", std::ios::binary) << body;
     }
     Stored StoredInRegistry() {
         Stored stored{0, 0, 0};
@@ -126,7 +123,7 @@ class Presets : public testing::Test {
 };
 
 TEST_F(Presets, DefaultsDifferBetweenFilesAndTrees) {
-    Record missingFile = FromFile(machine.File("no such file.ini"));
+    Record missingFile = FromFile(PlatformPath("no such file.ini"));
     ExpectParameters(*missingFile, 10.0, 0.0, 50);
     ExpectNoStream(*missingFile);
 
@@ -187,9 +184,9 @@ TEST_F(Presets, SavePresetWritesTheThreeValues) {
     ExpectParameters(*loaded, 7.5, 0.7, 20);
     const EffectSettings before = *loaded;
 
-    std::filesystem::remove(machine.path() / "presets.ini");
+    std::filesystem::remove(root() / "presets.ini");
     EXPECT_EQ(plugin.SavePreset(iniFile.c_str(), kSection, nullptr, loaded.get()), 1);
-    EXPECT_EQ(FileBytes(machine.path() / "presets.ini"),
+    EXPECT_EQ(winapi_test::ReadBytes(root() / "presets.ini"),
               "[Preset]\r\nFrequency=750\r\nAmplitude=30\r\nDepth=20\r\n");
 
     EXPECT_EQ(plugin.SavePreset(nullptr, kSubkey, HKEY_CURRENT_USER, loaded.get()), 1);
@@ -273,16 +270,14 @@ TEST_F(Presets, ASaveThatDidNotHappenIsReported) {
     const auto bad = reinterpret_cast<HKEY>(uintptr_t{0x1234});
     EXPECT_EQ(plugin.SavePreset(nullptr, kSubkey, bad, record.get()), 0);
 
-    const std::wstring missingFolder = machine.File("missing/presets.ini");
+    const std::wstring missingFolder = PlatformPath("missing/presets.ini");
     EXPECT_EQ(plugin.SavePreset(missingFolder.c_str(), kSection, nullptr, record.get()), 0);
 
     WriteIni("[Preset]\r\nDepth=7\r\n");
-    std::filesystem::permissions(machine.path() / "presets.ini",
-                                 std::filesystem::perms::owner_read);
-    if (access((machine.path() / "presets.ini").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with write access to all files";
+    std::filesystem::permissions(root() / "presets.ini", std::filesystem::perms::owner_read);
+    // A file without any write permission is read-only, as the platform's read-only attribute.
     EXPECT_EQ(plugin.SavePreset(iniFile.c_str(), kSection, nullptr, record.get()), 0);
-    EXPECT_EQ(FileBytes(machine.path() / "presets.ini"), "[Preset]\r\nDepth=7\r\n");
+    EXPECT_EQ(winapi_test::ReadBytes(root() / "presets.ini"), "[Preset]\r\nDepth=7\r\n");
 }
 
 // A host's tree: the plug-in replaces the value of a child the host made, appends an attribute

@@ -103,14 +103,20 @@ TEST_F(ProfileProcessTest, ConcurrentWritersLoseNothing) {
 TEST_F(ProfileProcessTest, AKilledWriterNeverLeavesABrokenFile) {
     ASSERT_TRUE(Write("keep", 1));
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> delay(0, 4000);
-    long lastSeen = -1;
+    std::uniform_int_distribution<int> delay(0, 3000);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const pid_t child = StartChild([this, round] {
             for (long i = 0;; ++i) Write("k", round * 1000000L + i);
             return true;
         });
+        // Killed only once it is known to be writing, at a random point of some later write.
+        for (;;) {
+            std::map<std::string, long> values;
+            if (!ParseWritten(ReadBytes(file_), &values)) break;
+            if (values.count("k") != 0 && values["k"] >= round * 1000000L) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child, SIGKILL);
         ASSERT_EQ(WaitChild(child), -1);
@@ -118,10 +124,8 @@ TEST_F(ProfileProcessTest, AKilledWriterNeverLeavesABrokenFile) {
         std::map<std::string, long> values;
         ASSERT_TRUE(ParseWritten(bytes, &values)) << bytes;
         EXPECT_EQ(values["keep"], 1);
-        if (values.count("k")) {
-            EXPECT_GE(values["k"], lastSeen);
-            lastSeen = values["k"];
-        }
+        ASSERT_EQ(values.count("k"), 1u);
+        EXPECT_GE(values["k"], round * 1000000L);
     }
     // What a killed writer left behind does not stop the next one.
     ASSERT_TRUE(Write("k", 5));
@@ -174,6 +178,7 @@ TEST_F(ProfileProcessTest, AReadOnlyFolderFailsAndKeepsTheOldFile) {
     });
     EXPECT_EQ(WaitChild(child), 0);
     EXPECT_EQ(ReadBytes(file), "[S]\r\nk=1\r\n");
+    std::filesystem::permissions(folder, perms::owner_all, std::filesystem::perm_options::add);
 }
 
 TEST_F(ProfileProcessTest, AFullDiskFailsAndKeepsTheOldFile) {

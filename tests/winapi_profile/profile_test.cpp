@@ -169,7 +169,10 @@ TEST_F(ProfileTest, ReadsFollowThePlatformsTextRules) {
         "  [ Spaced ]  trailing\r\n"
         "k=v\r\n"
         "[general]\r\n"
-        "Name=second\r\n");
+        "Name=second\r\n"
+        "[]\r\n"
+        "=nameless key\r\n"
+        "k=nameless section\r\n");
     struct Row {
         LPCWSTR section, key, fallback;
         std::wstring expected;
@@ -190,6 +193,8 @@ TEST_F(ProfileTest, ReadsFollowThePlatformsTextRules) {
         {L"General", L"k", L"d", L"d", true},
         {L"Missing", L"Name", L"d  ", L"d", true},
         {L"General", L"Missing", nullptr, L"", true},
+        {L"", L"k", L"d", L"nameless section", false},
+        {L"", L"", L"d", L"nameless key", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "[" << row.section << "] " << row.key);
@@ -197,6 +202,12 @@ TEST_F(ProfileTest, ReadsFollowThePlatformsTextRules) {
         EXPECT_EQ(Read(row.section, row.key, row.fallback), row.expected);
         EXPECT_EQ(GetLastError(), row.isDefault ? ERROR_FILE_NOT_FOUND : kSentinel);
     }
+    // Lists name each section and key once, the first spelling, nameless ones left out.
+    using namespace std::string_literals;
+    EXPECT_EQ(Read(nullptr, nullptr), L"General\0Spaced\0"s);
+    EXPECT_EQ(Read(L"general", nullptr), L"Name\0Quoted\0Single\0Half\0Mixed\0Empty\0"s);
+    EXPECT_EQ(Read(L"", nullptr), L"k\0"s);
+
     std::array<wchar_t, 16> buffer{};
     EXPECT_EQ(GetPrivateProfileStringW(L"General", L"Name", L"gone", buffer.data(), buffer.size(),
                                        PlatformPath("missing.ini").c_str()),

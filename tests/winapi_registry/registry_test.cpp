@@ -3,16 +3,21 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/winapi_machine.h"
 
 namespace {
 
+using winapi_test::ReadBytes;
 using winapi_test::StartChild;
 using winapi_test::WaitChild;
+using winapi_test::WriteBytes;
 
 constexpr LPCWSTR kPresetKey = L"Software\\Kelvora\\Vibrato\\Preset";
 
@@ -237,6 +242,69 @@ TEST_F(RegistryTest, ConcurrentProcessesLoseNoValue) {
         }
     }
     RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, AKilledWriterLeavesEveryValueWhole) {
+    HKEY key = Create(HKEY_CURRENT_USER, kPresetKey);
+    const DWORD start = 0;
+    ASSERT_EQ(
+        RegSetValueExW(key, L"Counter", 0, REG_NONE, reinterpret_cast<const BYTE*>(&start), 4),
+        ERROR_SUCCESS);
+    std::mt19937 random(777);
+    std::uniform_int_distribution<int> delay(0, 3000);
+    DWORD lastSeen = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const pid_t child = StartChild([round] {
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_CURRENT_USER, kPresetKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+                return false;
+            for (DWORD i = 0;; ++i) {
+                // Eight bytes whose halves must always agree.
+                const DWORD pair[2] = {static_cast<DWORD>(round) * 100000 + i,
+                                       static_cast<DWORD>(round) * 100000 + i};
+                RegSetValueExW(key, L"Counter", 0, REG_NONE, reinterpret_cast<const BYTE*>(pair),
+                               sizeof pair);
+            }
+            return true;
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + delay(random)));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(WaitChild(child), -1);
+        DWORD pair[2] = {0, 0};
+        DWORD size = sizeof pair;
+        ASSERT_EQ(RegQueryValueExW(key, L"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(pair),
+                                   &size),
+                  ERROR_SUCCESS);
+        if (size == 8) {
+            EXPECT_EQ(pair[0], pair[1]);
+            EXPECT_GE(pair[0], lastSeen);
+            lastSeen = pair[0];
+        } else {
+            EXPECT_EQ(size, 4u);  // the first write of round 0 had not landed yet
+        }
+    }
+    EXPECT_GT(lastSeen, 0u);
+    // The store stays writable after all those deaths.
+    EXPECT_EQ(RegSetValueExW(key, L"After", 0, REG_NONE, reinterpret_cast<const BYTE*>(&start), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, AnUnreadableStoreIsReportedAndLeftAlone) {
+    const std::string garbage(4096, '\x5A');
+    WriteBytes(root() / "registry.db", garbage);
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kPresetKey, 0, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPresetKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
+              ERROR_BADDB);
+    const DWORD value = 1;
+    EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, L"v", 0, REG_NONE,
+                             reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_BADDB);
+    EXPECT_EQ(ReadBytes(root() / "registry.db"), garbage);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "afx/winapp.h"
 
 CWinApp::CWinApp(LPCWSTR appName)
-    : m_pszAppName(appName), m_hInstance(AfxGetModuleState()->m_hCurrentInstanceHandle) {
-    AfxGetModuleState()->m_pCurrentWinApp = this;
+    : m_pszAppName(appName),
+      m_hInstance(AfxGetModuleState()->m_hCurrentInstanceHandle),
+      m_pModuleState(AfxGetModuleState()) {
+    m_pModuleState->m_pCurrentWinApp = this;
 }
 
 CWinApp::~CWinApp() {
-    AFX_MODULE_STATE* state = AfxGetModuleState();
-    if (state->m_pCurrentWinApp == this) state->m_pCurrentWinApp = nullptr;
+    if (m_pModuleState->m_pCurrentWinApp == this) m_pModuleState->m_pCurrentWinApp = nullptr;
 }
 
 BOOL CWinApp::InitInstance() {

@@ -184,7 +184,8 @@ size_t IniDocument::SectionEnd(size_t header) const {
 std::vector<std::wstring> IniDocument::SectionNames() const {
     std::vector<std::wstring> names;
     for (const Line& line : lines_) {
-        if (line.kind != Kind::kSection) continue;
+        // A nameless section or key would end a list of names early: it is left out.
+        if (line.kind != Kind::kSection || line.name.empty()) continue;
         bool seen = false;
         for (const std::wstring& name : names) seen = seen || ProfileNamesEqual(name, line.name);
         if (!seen) names.push_back(line.name);
@@ -197,7 +198,7 @@ std::optional<std::vector<std::wstring>> IniDocument::KeyNames(std::wstring_view
     if (header == npos) return std::nullopt;
     std::vector<std::wstring> names;
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
-        if (lines_[i].kind != Kind::kKey) continue;
+        if (lines_[i].kind != Kind::kKey || lines_[i].name.empty()) continue;
         bool seen = false;
         for (const std::wstring& name : names)
             seen = seen || ProfileNamesEqual(name, lines_[i].name);

@@ -27,10 +27,10 @@ class IniDocument {
 
     IniEncoding Encoding() const { return encoding_; }
 
-    // Section names in file order, each once (the first spelling wins).
+    // Section names in file order, each once (the first spelling wins), empty names left out.
     std::vector<std::wstring> SectionNames() const;
-    // Key names of the first section of that name, each once; nullopt when there is no such
-    // section. Lines without '=' are not keys.
+    // Key names of the first section of that name, each once, empty names left out; nullopt
+    // when there is no such section. Lines without '=' are not keys.
     std::optional<std::vector<std::wstring>> KeyNames(std::wstring_view section) const;
     // The value of the first matching key of the first matching section, white space trimmed and
     // quotes left in place; nullopt when the section or key is missing.

@@ -176,6 +176,9 @@ BOOL UpdateProfile(const std::filesystem::path& requested,
         return Fail(error);
     };
     if (exists && ::fchmod(file.get(), mode) != 0) return abandon(errno);
+    // A privileged writer keeps the file its owner's; for anyone else this fails harmlessly.
+    if (exists && (status.st_uid != ::geteuid() || status.st_gid != ::getegid()))
+        (void)::fchown(file.get(), status.st_uid, status.st_gid);
     if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
         const int error = errno;
         return abandon(error);

@@ -22,6 +22,11 @@ class AFX_EXPORT CWinApp {
 
     LPCWSTR m_pszAppName;
     HINSTANCE m_hInstance;  // the module that holds the object
+
+  private:
+    // The state it registered with, the current one at construction; destruction may run under
+    // any state (at process exit, the default one).
+    AFX_MODULE_STATE* m_pModuleState;
 };
 
 // The current module state's application object, or null.

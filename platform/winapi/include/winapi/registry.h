@@ -1,6 +1,17 @@
-// Registry keys and values. Keys and values persist under the machine root across processes;
-// each change is atomic and safe against concurrent processes; value types and byte counts are
-// kept exactly as written.
+// Registry keys and values. Keys and values persist under the machine root across processes (in
+// the database "registry.db" there); each change is atomic and safe against concurrent processes;
+// value types and byte counts are kept exactly as written. Key paths and value names match
+// whatever their letter case.
+//
+// Any thread may call these functions. An HKEY from RegOpenKeyExW or RegCreateKeyExW belongs to
+// the caller until RegCloseKey; it names its key by path, so after the key is deleted it reports
+// ERROR_KEY_DELETED. A handle allows what its access mask asks for: querying needs
+// KEY_QUERY_VALUE (in KEY_READ), setting and deleting values KEY_SET_VALUE and creating subkeys
+// KEY_CREATE_SUB_KEY (both in KEY_WRITE); the predefined roots allow everything. Results are
+// error codes: ERROR_FILE_NOT_FOUND for a missing key or value, ERROR_MORE_DATA when a value is
+// larger than the buffer offered (the size needed is then in *dataSize), ERROR_ACCESS_DENIED for
+// a right the handle lacks and for deleting a key that has subkeys, ERROR_BADDB when the store is
+// not a readable database.
 #pragma once
 
 #include "winapi/types.h"
