@@ -166,3 +166,11 @@ PLUGIN_API int SavePreset(const wchar_t* fileName, const wchar_t* section, HKEY 
 // adds are allocated from the shared heap, belong to the host and carry the plug-in's
 // destructor: the host destroys them (with its tree) before it unloads the plug-in. Returns 1.
 PLUGIN_API int SavePresetXml(enXml* tree, const EffectSettings* settings);
+
+// Opens the settings window of `settings` as a hidden child of the host's window `parentWindow`,
+// on the host's window thread, and returns its handle; the host shows, places and destroys it,
+// and destroys it before it frees the record. Each committed slider change writes the record's
+// frequency, dryLevel and depth and posts WM_COMMAND (wParam 0x04000000, lParam the settings
+// window) to `parentWindow`. Returns null, creating nothing, when `settings` is null or the window
+// cannot be created.
+PLUGIN_API HWND CreateSettingsWindow(HWND parentWindow, EffectSettings* settings);

@@ -7,4 +7,5 @@
 #include "afx/dialog.h"
 #include "afx/module_state.h"
 #include "afx/string.h"
+#include "afx/winapp.h"
 #include "afx/wnd.h"
