@@ -1,0 +1,48 @@
+// Audio files through libsndfile: the input as it is read, and the output written in the
+// input's format.
+#pragma once
+
+#include <sndfile.h>
+
+#include <memory>
+#include <string>
+
+namespace host {
+
+// The plug-in's history has eight slots, one per channel.
+inline constexpr int kMaxChannels = 8;
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+class AudioInput {
+  public:
+    // Opens `path` for reading. Throws HostError for a missing or unreadable file, a format that
+    // libsndfile does not read, and more channels than the plug-in takes.
+    explicit AudioInput(const std::string& path);
+
+    SNDFILE* handle() const { return file_.get(); }
+    const SF_INFO& info() const { return info_; }
+    const std::string& path() const { return path_; }
+    // False for inputs whose length libsndfile cannot know in advance.
+    bool lengthKnown() const { return info_.frames >= 0 && info_.frames != SF_COUNT_MAX; }
+
+  private:
+    std::string path_;
+    SF_INFO info_{};
+    SndfileHandle file_;
+};
+
+// "WAV (Microsoft), 32 bit float" and the like.
+std::string FormatName(int format);
+
+// Opens `fd` (a file the caller owns and keeps open) for writing in the format of `input`:
+// same container, sample encoding, channels and rate. `path` names the file in messages.
+SndfileHandle OpenOutputLike(int fd, const AudioInput& input, const std::string& path);
+
+// Throws HostError when libsndfile cannot write the format of `input`.
+void CheckWritable(const AudioInput& input);
+
+}  // namespace host

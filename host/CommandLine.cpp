@@ -1,0 +1,164 @@
+#include "host/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <vector>
+
+#include "host/Errors.h"
+#include "host/Pipeline.h"
+
+namespace host {
+
+namespace {
+// Usage errors exit with 2, as with most command-line tools; failures of a run exit with 1.
+constexpr int kUsageExit = 2;
+
+// The preset options a command takes, gathered while CLI11 parses and turned into a source
+// afterwards.
+struct PresetOptions {
+    std::string iniFile;
+    std::string section;
+    std::string registryKey;
+    std::string xmlFile;
+    std::string location;  // --from, or a command's SOURCE
+    ValuesPreset values;
+    bool anyValue = false;
+
+    PresetSource Source() const {
+        if (!section.empty() && iniFile.empty() && xmlFile.empty()) {
+            throw CLI::ValidationError("--section", "needs --preset or --preset-xml");
+        }
+        if (!iniFile.empty() && section.empty()) {
+            throw CLI::ValidationError("--preset", "needs --section NAME");
+        }
+        try {
+            if (!iniFile.empty()) return IniPreset{iniFile, section};
+            if (!xmlFile.empty()) return XmlPreset{xmlFile, section};
+            if (!registryKey.empty()) return ParseRegistryKey(registryKey);
+            if (!location.empty()) return ParseLocation(location);
+        } catch (const HostError& error) {
+            throw CLI::ValidationError(error.what());
+        }
+        if (anyValue) return values;
+        return std::monostate{};
+    }
+};
+
+// Adds the ways of naming a preset to `command`; they exclude each other.
+void AddPresetOptions(CLI::App& command, PresetOptions& options, CLI::Option* location) {
+    CLI::Option* ini = command.add_option("--preset", options.iniFile, "INI file of the preset");
+    CLI::Option* section = command.add_option(
+        "--section", options.section, "Section of the INI file, or element of the XML file");
+    CLI::Option* registry =
+        command.add_option("--registry", options.registryKey,
+                           "Registry key of the preset, e.g. 'HKCU\\Software\\Vibrato\\Slow'");
+    CLI::Option* xml =
+        command.add_option("--preset-xml", options.xmlFile, "XML file of the preset");
+    const auto value = [&](auto& field) {
+        return [&options, &field](const auto& given) {
+            field = given;
+            options.anyValue = true;
+        };
+    };
+    std::vector<CLI::Option*> values = {
+        command
+            .add_option_function<double>("--rate", value(options.values.rateHz),
+                                         "LFO rate in Hz, 0.1 to 10")
+            ->check(CLI::Range(0.1, 10.0)),
+        command
+            .add_option_function<int32_t>("--mix", value(options.values.mixPercent),
+                                          "Wet share in percent, 0 to 100")
+            ->check(CLI::Range(0, 100)),
+        command
+            .add_option_function<int32_t>("--depth", value(options.values.depth),
+                                          "Depth, 1 to 100 (1 to 100 ms of delay swing)")
+            ->check(CLI::Range(1, 100)),
+    };
+    std::vector<CLI::Option*> places = {ini, registry, xml};
+    if (location != nullptr) places.push_back(location);
+    for (CLI::Option* place : places) {
+        for (CLI::Option* other : places) {
+            if (other != place) place->excludes(other);
+        }
+        for (CLI::Option* given : values) place->excludes(given);
+    }
+    section->excludes(registry);
+    if (location != nullptr) section->excludes(location);
+}
+
+void AddProcess(CLI::App& app, CommandLine& line, PresetOptions& preset) {
+    CLI::App* process = app.add_subcommand("process", "Apply the vibrato to an audio file");
+    process->add_option("IN", line.process.input, "Input audio file (any format libsndfile reads)")
+        ->required();
+    process->add_option("OUT", line.process.output, "Output file, written in the input's format")
+        ->required();
+    process->add_option("--block", line.process.blockFrames, "Frames per processing block")
+        ->check(CLI::Range(1, kMaxBlockFrames))
+        ->capture_default_str();
+    process->add_flag("--tail,!--no-tail", line.process.tail,
+                      "Append silence as long as the longest delay (default: on)");
+    process->add_flag("-q,--quiet", line.process.quiet, "No progress bar and no summary");
+    AddPresetOptions(*process, preset, nullptr);
+    process->callback([&line, &preset] {
+        line.command = Command::Process;
+        line.source = preset.Source();
+    });
+}
+
+void AddPreset(CLI::App& app, CommandLine& line, PresetOptions& save, PresetOptions& show,
+               std::string& target) {
+    CLI::App* presets = app.add_subcommand("preset", "Save or show a preset");
+    presets->require_subcommand(1);
+    const char* places =
+        "FILE.ini#SECTION, FILE.xml, FILE.xml#ELEMENT or a registry key (HKCU\\..., HKLM\\...)";
+
+    CLI::App* saving = presets->add_subcommand("save", "Store a preset");
+    saving->add_option("TARGET", target, std::string("Where to store it: ") + places)->required();
+    AddPresetOptions(*saving, save,
+                     saving->add_option("--from", save.location, "Preset to copy (as TARGET)"));
+    saving->callback([&line, &save, &target] {
+        line.command = Command::PresetSave;
+        line.source = save.Source();
+        try {
+            line.target = ParseLocation(target);
+        } catch (const HostError& error) {
+            throw CLI::ValidationError("TARGET", error.what());
+        }
+    });
+
+    CLI::App* showing = presets->add_subcommand("show", "Show a preset as the plug-in reads it");
+    AddPresetOptions(
+        *showing, show,
+        showing->add_option("SOURCE", show.location, std::string("The preset: ") + places));
+    showing->callback([&line, &show] {
+        line.command = Command::PresetShow;
+        line.source = show.Source();
+    });
+}
+}  // namespace
+
+ParseOutcome ParseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    PresetOptions processPreset, savePreset, showPreset;
+    std::string target;
+    CLI::App app("Applies the vibrato plug-in to audio files.", "vibrato-host");
+    app.require_subcommand(1);
+    // Options of the program itself (--plugin) may also follow the command.
+    app.fallthrough();
+    app.add_option("--plugin", line.pluginPath,
+                   "Plug-in library to load (default: Plugin.so beside vibrato-host)");
+    app.add_subcommand("info", "Show the plug-in's name, vendor and version")->callback([&line] {
+        line.command = Command::Info;
+    });
+    AddProcess(app, line, processPreset);
+    AddPreset(app, line, savePreset, showPreset, target);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return {std::nullopt, code == 0 ? 0 : kUsageExit};
+    }
+    return {line, 0};
+}
+
+}  // namespace host

@@ -1,0 +1,38 @@
+// The command line of vibrato-host, parsed with CLI11 into plain option records.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/Presets.h"
+
+namespace host {
+
+enum class Command { Info, Process, PresetSave, PresetShow };
+
+struct ProcessOptions {
+    std::string input;
+    std::string output;
+    int32_t blockFrames = 4096;
+    bool tail = true;
+    bool quiet = false;
+};
+
+struct CommandLine {
+    Command command = Command::Info;
+    std::string pluginPath;  // empty: Plugin.so beside the executable
+    ProcessOptions process;
+    PresetSource source;  // where process, preset save and preset show take the preset from
+    PresetSource target;  // where preset save stores it
+};
+
+// The parsed command line, or the exit code when there is nothing to run (help was shown, or
+// the usage was wrong and has been explained on standard error).
+struct ParseOutcome {
+    std::optional<CommandLine> commandLine;
+    int exitCode = 0;
+};
+ParseOutcome ParseCommandLine(int argc, char** argv);
+
+}  // namespace host

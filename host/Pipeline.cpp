@@ -1,0 +1,294 @@
+#include "host/Pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "host/AudioFiles.h"
+#include "host/BlockQueue.h"
+#include "host/Errors.h"
+
+namespace host {
+
+namespace {
+// A chunk is a whole number of blocks of about this many frames: large enough that the queues
+// cost nothing per frame, small enough that the pipeline's memory stays a few MiB.
+constexpr int64_t kChunkTargetFrames = 16384;
+// One chunk being read, one processed, one written, and one to spare.
+constexpr size_t kChunkCount = 4;
+
+struct Chunk {
+    std::vector<float> samples;  // planar: channel c starts at c * capacity
+    int64_t frames = 0;          // input frames held; the rest of each channel is silence
+    int64_t produced = 0;        // frames the plug-in reported valid
+    bool last = false;           // nothing follows this chunk
+};
+
+// Where the read callback finds the input of the block being processed: the chunk's channels
+// and the next frame not yet delivered.
+struct Delivery {
+    float* channel[kMaxChannels] = {};
+    int channels = 0;
+    int64_t next = 0;
+    int64_t end = 0;
+};
+
+// The read callback. The host hands ProcessStream blocks that address the chunk itself, so the
+// input is normally in place already; a block elsewhere gets it copied.
+uint32_t DeliverInput(intptr_t context, StreamBlock* block) {
+    Delivery& delivery = *reinterpret_cast<Delivery*>(context);
+    const int64_t wanted = std::max<int64_t>(block->frameCount, 0);
+    const int64_t count = std::clamp<int64_t>(delivery.end - delivery.next, 0, wanted);
+    const size_t channels = std::min<size_t>(block->channels.size(), delivery.channels);
+    for (size_t c = 0; c < channels; ++c) {
+        float* target = block->channels[c];
+        const float* source = delivery.channel[c] + delivery.next;
+        if (target == source) continue;
+        std::memmove(target, source, count * sizeof(float));
+        std::memset(target + count, 0, (wanted - count) * sizeof(float));
+    }
+    delivery.next += count;
+    return static_cast<uint32_t>(count);
+}
+
+// Moves `frames` frames between the interleaved layout of files and the planar layout of
+// chunks (channel c at planar + c * stride), in the direction `toPlanar`.
+template <int Channels, bool toPlanar>
+void Transpose(float* planar, int64_t stride, float* interleaved, int64_t frames) {
+    for (int c = 0; c < Channels; ++c) {
+        float* channel = planar + c * stride;
+        for (int64_t f = 0; f < frames; ++f) {
+            if constexpr (toPlanar) {
+                channel[f] = interleaved[f * Channels + c];
+            } else {
+                interleaved[f * Channels + c] = channel[f];
+            }
+        }
+    }
+}
+
+// Calls `run` with `channels` (1 to kMaxChannels) as a compile-time constant, so that the inner
+// loops have a constant stride.
+template <typename Run, int... counts>
+void WithChannelCount(int channels, Run&& run, std::integer_sequence<int, counts...>) {
+    ((channels == counts + 1 && (run(std::integral_constant<int, counts + 1>{}), true)) || ...);
+}
+template <typename Run>
+void WithChannelCount(int channels, Run&& run) {
+    WithChannelCount(channels, run, std::make_integer_sequence<int, kMaxChannels>{});
+}
+
+class Pipeline {
+  public:
+    Pipeline(const PluginLibrary& library, EffectSettings* record, SNDFILE* in, SNDFILE* out,
+             const PipelineSettings& settings, Progress& progress, const std::string& outputName)
+        : library_(library),
+          record_(record),
+          in_(in),
+          out_(out),
+          settings_(settings),
+          progress_(progress),
+          outputName_(outputName),
+          capacity_(ChunkCapacity(settings.blockFrames)),
+          chunks_(kChunkCount),
+          free_(kChunkCount),
+          filled_(kChunkCount),
+          processed_(kChunkCount) {
+        for (Chunk& chunk : chunks_) {
+            chunk.samples.assign(capacity_ * settings.channels, 0.0f);
+            free_.Push(&chunk);
+        }
+        // A single channel is read and written straight from its chunk.
+        if (settings.channels > 1) {
+            readScratch_.resize(capacity_ * settings.channels);
+            writeScratch_.resize(capacity_ * settings.channels);
+        }
+        block_.channels.resize(settings.channels);
+    }
+
+    PipelineResult Run() {
+        std::thread reader, writer;
+        try {
+            reader = std::thread([this] { Guarded([this] { ReadLoop(); }); });
+            writer = std::thread([this] { Guarded([this] { WriteLoop(); }); });
+            ProcessLoop();
+        } catch (...) {
+            Fail(std::current_exception());
+        }
+        if (reader.joinable()) reader.join();
+        if (writer.joinable()) writer.join();
+        if (!failure_.empty()) throw HostError(failure_);
+        return result_;
+    }
+
+  private:
+    static int64_t ChunkCapacity(int32_t blockFrames) {
+        const int64_t blocks = std::max<int64_t>(1, kChunkTargetFrames / blockFrames);
+        return blocks * blockFrames;
+    }
+
+    float* ChannelOf(Chunk& chunk, int c) { return chunk.samples.data() + c * capacity_; }
+
+    template <typename Loop>
+    void Guarded(Loop&& loop) {
+        try {
+            loop();
+        } catch (...) {
+            Fail(std::current_exception());
+        }
+    }
+
+    void Fail(std::exception_ptr error) {
+        {
+            std::lock_guard lock(failureMutex_);
+            if (failure_.empty()) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    failure_ = e.what();
+                } catch (...) {
+                    failure_ = "processing failed";
+                }
+            }
+        }
+        free_.Close();
+        filled_.Close();
+        processed_.Close();
+    }
+
+    // Fills chunks with the input, then with the tail of silence.
+    void ReadLoop() {
+        const int channels = settings_.channels;
+        int64_t tailLeft = settings_.tailFrames;
+        bool inputEnded = false;
+        while (Chunk* chunk = free_.Pop()) {
+            chunk->frames = 0;
+            if (!inputEnded) {
+                chunk->frames = ReadInto(*chunk);
+                inputEnded = chunk->frames < capacity_;
+                result_.inputFrames += chunk->frames;
+            }
+            const int64_t silence = inputEnded ? std::min(tailLeft, capacity_ - chunk->frames) : 0;
+            tailLeft -= silence;
+            for (int c = 0; c < channels; ++c) {
+                std::fill(ChannelOf(*chunk, c) + chunk->frames, ChannelOf(*chunk, c) + capacity_,
+                          0.0f);
+            }
+            chunk->frames += silence;
+            chunk->last = inputEnded && tailLeft == 0;
+            if (!filled_.Push(chunk) || chunk->last) return;
+        }
+    }
+
+    int64_t ReadInto(Chunk& chunk) {
+        const int channels = settings_.channels;
+        float* target = channels == 1 ? chunk.samples.data() : readScratch_.data();
+        int64_t frames = 0;
+        while (frames < capacity_) {
+            const sf_count_t got =
+                sf_readf_float(in_, target + frames * channels, capacity_ - frames);
+            if (got <= 0) break;
+            frames += got;
+        }
+        if (sf_error(in_) != SF_ERR_NO_ERROR) {
+            throw HostError(std::string("reading the input failed: ") + sf_strerror(in_));
+        }
+        if (channels > 1) {
+            WithChannelCount(channels, [&](auto count) {
+                Transpose<count(), true>(chunk.samples.data(), capacity_, target, frames);
+            });
+        }
+        return frames;
+    }
+
+    // The audio thread: every chunk through ProcessStream, block after block.
+    void ProcessLoop() {
+        const EntryPoints& api = library_.api();
+        api.setStreamCallBack(&DeliverInput, reinterpret_cast<intptr_t>(&delivery_), record_);
+        delivery_.channels = settings_.channels;
+        const int32_t blockFrames = settings_.blockFrames;
+        while (Chunk* chunk = filled_.Pop()) {
+            for (int c = 0; c < settings_.channels; ++c)
+                delivery_.channel[c] = ChannelOf(*chunk, c);
+            delivery_.end = chunk->frames;
+            chunk->produced = 0;
+            for (int64_t first = 0; first < chunk->frames; first += blockFrames) {
+                for (int c = 0; c < settings_.channels; ++c) {
+                    block_.channels[c] = delivery_.channel[c] + first;
+                }
+                block_.frameCount = blockFrames;
+                block_.framesRead = 0;
+                delivery_.next = first;
+                const int64_t delivered = std::min<int64_t>(blockFrames, chunk->frames - first);
+                const int64_t valid = api.processStream(&block_, record_);
+                if (valid < delivered) {
+                    throw HostError("the plug-in returned " + std::to_string(valid) +
+                                    " frames for a block of " + std::to_string(delivered));
+                }
+                chunk->produced = first + delivered;
+            }
+            const bool last = chunk->last;
+            if (!processed_.Push(chunk) || last) return;
+        }
+    }
+
+    void WriteLoop() {
+        const int channels = settings_.channels;
+        while (Chunk* chunk = processed_.Pop()) {
+            float* source = chunk->samples.data();
+            if (channels > 1) {
+                WithChannelCount(channels, [&](auto count) {
+                    Transpose<count(), false>(chunk->samples.data(), capacity_,
+                                              writeScratch_.data(), chunk->produced);
+                });
+                source = writeScratch_.data();
+            }
+            if (sf_writef_float(out_, source, chunk->produced) != chunk->produced) {
+                throw HostError("cannot write " + outputName_ + ": " + sf_strerror(out_));
+            }
+            result_.outputFrames += chunk->produced;
+            progress_.Update(result_.outputFrames);
+            const bool last = chunk->last;
+            if (!free_.Push(chunk) || last) return;
+        }
+    }
+
+    const PluginLibrary& library_;
+    EffectSettings* record_;
+    SNDFILE* in_;
+    SNDFILE* out_;
+    const PipelineSettings settings_;
+    Progress& progress_;
+    const std::string& outputName_;
+    const int64_t capacity_;  // frames per channel of every chunk, a multiple of the block
+
+    std::vector<Chunk> chunks_;
+    BlockQueue<Chunk> free_;           // writer -> reader
+    BlockQueue<Chunk> filled_;         // reader -> audio thread
+    BlockQueue<Chunk> processed_;      // audio thread -> writer
+    std::vector<float> readScratch_;   // the reader's interleaved frames
+    std::vector<float> writeScratch_;  // the writer's interleaved frames
+
+    // The audio thread's own: nothing here is touched by the other threads.
+    StreamBlock block_{};
+    Delivery delivery_;
+
+    // Each field is written by one thread only and read after the joins.
+    PipelineResult result_;
+    std::mutex failureMutex_;
+    std::string failure_;
+};
+}  // namespace
+
+PipelineResult RunPipeline(const PluginLibrary& library, EffectSettings* record, SNDFILE* in,
+                           SNDFILE* out, const PipelineSettings& settings, Progress& progress,
+                           const std::string& outputName) {
+    return Pipeline(library, record, in, out, settings, progress, outputName).Run();
+}
+
+}  // namespace host

@@ -1,0 +1,109 @@
+#include "host/PluginLibrary.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "dsp/Vibrato.h"
+#include "host/Errors.h"
+#include "host/Text.h"
+
+namespace host {
+
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+    // RTLD_NOW: a library with an unresolved symbol fails here, not in the middle of a stream.
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* reason = dlerror();
+        throw HostError("cannot load the plug-in " + path + ": " + (reason ? reason : "unknown"));
+    }
+    api_.plugInInfo = reinterpret_cast<decltype(api_.plugInInfo)>(Lookup("PlugInInfo", true));
+    api_.free = reinterpret_cast<decltype(api_.free)>(Lookup("Free", true));
+    api_.openStream = reinterpret_cast<decltype(api_.openStream)>(Lookup("OpenStream", true));
+    api_.setStreamCallBack =
+        reinterpret_cast<decltype(api_.setStreamCallBack)>(Lookup("SetStreamCallBack", true));
+    api_.processStream =
+        reinterpret_cast<decltype(api_.processStream)>(Lookup("ProcessStream", true));
+    api_.closeStream = reinterpret_cast<decltype(api_.closeStream)>(Lookup("CloseStream", true));
+    api_.initialize = reinterpret_cast<decltype(api_.initialize)>(Lookup("Initialize", true));
+    api_.copySettings =
+        reinterpret_cast<decltype(api_.copySettings)>(Lookup("CopySettings", false));
+    api_.loadPreset = reinterpret_cast<decltype(api_.loadPreset)>(Lookup("LoadPreset", false));
+    api_.initializeXml =
+        reinterpret_cast<decltype(api_.initializeXml)>(Lookup("InitializeXml", false));
+    api_.savePreset = reinterpret_cast<decltype(api_.savePreset)>(Lookup("SavePreset", false));
+    api_.savePresetXml =
+        reinterpret_cast<decltype(api_.savePresetXml)>(Lookup("SavePresetXml", false));
+}
+
+PluginLibrary::~PluginLibrary() {
+    dlclose(handle_);
+}
+
+void* PluginLibrary::Lookup(const char* name, bool required) {
+    void* symbol = dlsym(handle_, name);
+    if (symbol == nullptr && required) {
+        dlclose(handle_);
+        ThrowMissing(name);
+    }
+    return symbol;
+}
+
+void PluginLibrary::ThrowMissing(const char* name) const {
+    throw HostError("the plug-in " + path_ + " has no entry point " + name);
+}
+
+std::string DefaultPluginPath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) throw HostError("cannot find the folder of vibrato-host: " + error.message());
+    return (self.parent_path() / "Plugin.so").string();
+}
+
+PluginDescription Describe(const PluginLibrary& library) {
+    PlugInDescriptor descriptor{};
+    descriptor.size = sizeof(PlugInDescriptor);
+    if (library.api().plugInInfo(&descriptor) != 1) {
+        throw HostError("the plug-in " + library.path() + " refused its description record");
+    }
+    const auto text = [](const wchar_t* wide) {
+        return wide != nullptr ? Utf8FromWide(wide) : std::string();
+    };
+    return {text(descriptor.effectName), text(descriptor.vendorName), descriptor.version};
+}
+
+Record AdoptRecord(const PluginLibrary& library, EffectSettings* record) {
+    if (record == nullptr) throw HostError("the plug-in could not create an instance");
+    return Record(record, RecordDeleter{library.api().free});
+}
+
+ParameterView ViewParameters(const EffectSettings& record) {
+    return {record.frequency, (1.0 - record.dryLevel) * 100.0, record.depth,
+            vibrato::ExponentialScale(record.depth, vibrato::kMinDepth, vibrato::kMaxDepth)};
+}
+
+int64_t LongestDelayFrames(const EffectSettings& record, int32_t sampleRate) {
+    // The oldest tap of the interpolator lies halfDepth + 3 + ceil(amplitude) samples behind the
+    // newest input sample (see the processor's tap geometry).
+    const double depthSamples = vibrato::MsToSamples(ViewParameters(record).depthMs, sampleRate);
+    const auto halfDepth = static_cast<int64_t>(depthSamples) / 2;
+    return halfDepth + 3 + static_cast<int64_t>(std::ceil(depthSamples * 0.5));
+}
+
+OpenedStream::OpenedStream(const PluginLibrary& library, EffectSettings* record, int32_t sampleRate)
+    : library_(library), record_(record) {
+    StreamFormat format{};
+    format.sampleRate = sampleRate;
+    if (library.api().openStream(record, &format) != 0) {
+        throw HostError("the plug-in cannot process audio at " + std::to_string(sampleRate) +
+                        " Hz");
+    }
+}
+
+OpenedStream::~OpenedStream() {
+    library_.api().closeStream(record_);
+}
+
+}  // namespace host

@@ -1,0 +1,139 @@
+#include "host/XmlPresetFile.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "host/Errors.h"
+#include "host/PendingOutput.h"
+#include "host/Text.h"
+
+namespace host {
+
+namespace {
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
+                                   pugi::parse_comments | pugi::parse_doctype | pugi::parse_pi;
+
+bool HoldsParameters(const enXml& element) {
+    for (const wchar_t* name : {L"Frequency", L"Amplitude", L"Depth"}) {
+        if (element.FindChild(name) != nullptr) return true;
+    }
+    return false;
+}
+
+// Depth first, `element` itself first.
+template <typename Match>
+enXml* FindElement(enXml& element, Match&& match) {
+    if (match(element)) return &element;
+    for (coTree* child = element.GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (enXml* found = FindElement(*static_cast<enXml*>(child), match)) return found;
+    }
+    return nullptr;
+}
+
+class FileWriter : public pugi::xml_writer {
+  public:
+    explicit FileWriter(int fd) : fd_(fd) {}
+    void write(const void* data, size_t size) override {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0 && error_ == 0) {
+            const ssize_t written = ::write(fd_, bytes, size);
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) error_ = errno;
+            if (written > 0) bytes += written, size -= static_cast<size_t>(written);
+        }
+    }
+    int error() const { return error_; }
+
+  private:
+    int fd_;
+    int error_ = 0;
+};
+}  // namespace
+
+XmlPresetFile::XmlPresetFile(const std::string& path, bool mayBeNew) : path_(path) {
+    if (!std::filesystem::exists(path) && mayBeNew) return;
+    const pugi::xml_parse_result parsed = document_.load_file(path.c_str(), kParseOptions);
+    if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error) {
+        throw HostError(WithErrno("cannot read " + path, errno));
+    }
+    if (!parsed) {
+        throw HostError(path + " is not well-formed XML: " + parsed.description() + " at byte " +
+                        std::to_string(parsed.offset));
+    }
+    if (const pugi::xml_node top = document_.document_element()) {
+        root_ = std::make_unique<enXml>();
+        Mirror(top, *root_);
+    }
+}
+
+void XmlPresetFile::Mirror(pugi::xml_node node, enXml& element) {
+    nodes_[&element] = node;
+    element.name = WideFromUtf8(node.name());
+    for (const pugi::xml_attribute attribute : node.attributes()) {
+        element.attributes.push_back(
+            {WideFromUtf8(attribute.name()), WideFromUtf8(attribute.value())});
+    }
+    for (const pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_element) Mirror(child, *element.CreateChild(L""));
+    }
+}
+
+enXml* XmlPresetFile::Element(const std::string& name, bool create) {
+    const std::wstring wanted = WideFromUtf8(name);
+    enXml* found = nullptr;
+    if (root_ != nullptr) {
+        found = name.empty() ? FindElement(*root_, HoldsParameters)
+                             : FindElement(*root_, [&](const enXml& element) {
+                                   return enXml::NamesMatch(element.name.c_str(), wanted.c_str());
+                               });
+        if (found == nullptr && name.empty()) found = root_.get();
+    }
+    if (found != nullptr) return found;
+    if (!create) {
+        throw HostError(root_ ? path_ + " has no element " + name : path_ + " has no elements");
+    }
+    const std::wstring newName = wanted.empty() ? L"Preset" : wanted;
+    if (root_ == nullptr) {
+        root_ = std::make_unique<enXml>(newName);
+        return root_.get();
+    }
+    return root_->CreateChild(newName.c_str());
+}
+
+void XmlPresetFile::WriteBack(const enXml& element, pugi::xml_node node) {
+    for (const Attribute& attribute : element.attributes) {
+        const std::string name = Utf8FromWide(attribute.name);
+        pugi::xml_attribute target = node.attribute(name.c_str());
+        if (!target) target = node.append_attribute(name.c_str());
+        target.set_value(Utf8FromWide(attribute.value).c_str());
+    }
+    for (const coTree* child = element.GetFirstChild(); child; child = child->GetNextSibling()) {
+        const auto& childElement = *static_cast<const enXml*>(child);
+        const auto known = nodes_.find(child);
+        const pugi::xml_node target =
+            known != nodes_.end() ? known->second
+                                  : node.append_child(Utf8FromWide(childElement.name).c_str());
+        nodes_[child] = target;
+        WriteBack(childElement, target);
+    }
+}
+
+void XmlPresetFile::Save() {
+    if (root_ != nullptr) {
+        const auto known = nodes_.find(root_.get());
+        const pugi::xml_node top = known != nodes_.end()
+                                       ? known->second
+                                       : document_.append_child(Utf8FromWide(root_->name).c_str());
+        nodes_[root_.get()] = top;
+        WriteBack(*root_, top);
+    }
+    PendingOutput output(path_, "");
+    FileWriter writer(output.fd());
+    document_.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    if (writer.error() != 0) throw HostError(WithErrno("cannot write " + path_, writer.error()));
+    output.Commit();
+}
+
+}  // namespace host

@@ -1,0 +1,56 @@
+// The command line itself: info, the choice of plug-in, and usage errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/host/HostRun.h"
+
+namespace hosttest {
+namespace {
+
+using CommandTest = HostTest;
+
+TEST_F(CommandTest, InfoShowsWhatThePluginSays) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info"},
+                                                 {"info", "--plugin", PLUGIN_PATH},
+                                                 {"--plugin", PLUGIN_PATH, "info"}}) {
+        const HostResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, std::string("name:    Vibrato\nvendor:  Kelvora Ltd (CY)\n"
+                                          "version: 5.0\nlibrary: ") +
+                                  PLUGIN_PATH + "\n");
+    }
+}
+
+TEST_F(CommandTest, PluginsThatDoNotLoad) {
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/nonexistent/Plugin.so", "cannot load the plug-in"},
+        {"libm.so.6", "has no entry point PlugInInfo"},  // a library, but not a plug-in
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.path);
+        const HostResult result = Run({"info", "--plugin", row.path});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(CommandTest, UsageErrorsExitWithTwo) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"nonsense"},
+                                                 {"process", "only-one"},
+                                                 {"process", "a", "b", "--block", "0"},
+                                                 {"process", "a", "b", "--block", "many"},
+                                                 {"process", "a", "b", "--block", "1048577"}}) {
+        const HostResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err, "");
+    }
+}
+
+}  // namespace
+}  // namespace hosttest

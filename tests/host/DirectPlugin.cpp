@@ -1,0 +1,90 @@
+#include "tests/host/DirectPlugin.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "plugin/PluginApi.h"
+
+namespace hosttest {
+
+namespace {
+struct Source {
+    std::vector<std::vector<float>> channels;  // input then silence, planar
+    int64_t next = 0;
+};
+
+uint32_t Feed(intptr_t context, StreamBlock* block) {
+    Source& source = *reinterpret_cast<Source*>(context);
+    const int64_t total = static_cast<int64_t>(source.channels[0].size());
+    const int64_t count = std::clamp<int64_t>(total - source.next, 0, block->frameCount);
+    for (size_t c = 0; c < block->channels.size(); ++c) {
+        std::fill_n(block->channels[c], block->frameCount, 0.0f);
+        std::copy_n(source.channels[c].begin() + source.next, count, block->channels[c]);
+    }
+    source.next += count;
+    return static_cast<uint32_t>(count);
+}
+
+template <typename F>
+F Entry(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    EXPECT_NE(symbol, nullptr) << name;
+    return reinterpret_cast<F>(symbol);
+}
+}  // namespace
+
+Audio ProcessDirectly(const Audio& input, int64_t silence,
+                      std::optional<RecordParameters> parameters) {
+    void* library = dlopen(PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+    if (library == nullptr) return {};
+    const auto initialize = Entry<decltype(&Initialize)>(library, "Initialize");
+    const auto openStream = Entry<decltype(&OpenStream)>(library, "OpenStream");
+    const auto setCallback = Entry<decltype(&SetStreamCallBack)>(library, "SetStreamCallBack");
+    const auto processStream = Entry<decltype(&ProcessStream)>(library, "ProcessStream");
+    const auto closeStream = Entry<decltype(&CloseStream)>(library, "CloseStream");
+    const auto freeRecord = Entry<decltype(&Free)>(library, "Free");
+
+    const int channels = input.channels;
+    const int64_t frames = input.frames() + silence;
+    Source source{std::vector<std::vector<float>>(channels, std::vector<float>(frames, 0.0f))};
+    for (int64_t f = 0; f < input.frames(); ++f) {
+        for (int c = 0; c < channels; ++c) source.channels[c][f] = input.samples[f * channels + c];
+    }
+
+    EffectSettings* record = nullptr;
+    initialize(nullptr, nullptr, nullptr, &record);
+    if (parameters) {
+        record->frequency = parameters->frequency;
+        record->dryLevel = parameters->dryLevel;
+        record->depth = parameters->depth;
+    }
+    StreamFormat format{};
+    format.sampleRate = input.sampleRate;
+    EXPECT_EQ(openStream(record, &format), 0);
+    setCallback(&Feed, reinterpret_cast<intptr_t>(&source), record);
+
+    constexpr int32_t kBlock = 4096;
+    std::vector<std::vector<float>> buffers(channels, std::vector<float>(kBlock));
+    StreamBlock block{};
+    for (auto& buffer : buffers) block.channels.push_back(buffer.data());
+    Audio output{channels, input.sampleRate, {}};
+    output.samples.reserve(frames * channels);
+    for (int64_t done = 0; done < frames;) {
+        block.frameCount = kBlock;
+        const uint32_t valid = processStream(&block, record);
+        for (uint32_t f = 0; f < valid; ++f) {
+            for (int c = 0; c < channels; ++c) output.samples.push_back(buffers[c][f]);
+        }
+        done += valid;
+        if (valid < static_cast<uint32_t>(kBlock)) break;
+    }
+    closeStream(record);
+    freeRecord(record);
+    dlclose(library);
+    return output;
+}
+
+}  // namespace hosttest

@@ -1,0 +1,126 @@
+// Every bad run ends with a message and a non-zero exit, leaves no output and no temporary file
+// behind, and never touches the input.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/host/AudioFixtures.h"
+#include "tests/host/HostRun.h"
+
+namespace hosttest {
+namespace {
+
+class RefusalTest : public HostTest {
+  protected:
+    void WriteInput(int channels = 2, int rate = 44100) {
+        WriteAudio(Path("in.wav"), Tones(channels, rate, 4000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    }
+
+    // Runs `process in out` and expects a failure that names `message` and changes nothing.
+    void ExpectRefused(const std::string& in, const std::string& out, const std::string& message) {
+        const std::vector<std::string> before = Listing();
+        const std::string input = std::filesystem::exists(in) ? ReadWholeFile(in) : "";
+        const HostResult result = Run({"process", in, out});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(Listing(), before);
+        if (!input.empty()) {
+            EXPECT_EQ(ReadWholeFile(in), input) << "the input changed";
+        }
+    }
+};
+
+TEST_F(RefusalTest, BadInputs) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "cannot read"},
+        {"not audio", [&] { std::ofstream(Path("in.wav")) << "RIFF but not really"; },
+         "not an audio file"},
+        {"a folder", [&] { std::filesystem::create_directory(Path("in.wav")); }, "folder"},
+        {"9 channels", [&] { WriteInput(9); }, "9 channels"},
+        {"a rate the plug-in refuses", [&] { WriteInput(2, 768000); }, "768000 Hz"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(Path("in.wav"));
+        row.prepare();
+        ExpectRefused(Path("in.wav"), Path("out.wav"), row.message);
+    }
+}
+
+TEST_F(RefusalTest, OutputsThatCannotBeWritten) {
+    WriteInput();
+    std::ofstream(Path("plain")) << "a file, not a folder";
+    std::filesystem::create_directory(Path("folder"));
+    ExpectRefused(Path("in.wav"), Path("missing/out.wav"), "cannot write");
+    ExpectRefused(Path("in.wav"), Path("plain/out.wav"), "cannot write");
+    ExpectRefused(Path("in.wav"), Path("folder"), "folder");
+}
+
+TEST_F(RefusalTest, TheInputIsNeverTheOutput) {
+    WriteInput();
+    std::filesystem::create_symlink(Path("in.wav"), Path("link.wav"));
+    std::filesystem::create_hard_link(Path("in.wav"), Path("hard.wav"));
+    for (const std::string& out :
+         {Path("in.wav").string(), Path("link.wav").string(), Path("hard.wav").string(),
+          (folder_ / "." / "in.wav").string()}) {
+        SCOPED_TRACE(out);
+        ExpectRefused(Path("in.wav"), out, "is the input");
+    }
+}
+
+// A write that fails half-way (here: beyond the file size limit, as on a full disk) is reported,
+// and neither the output nor the temporary file is left.
+TEST_F(RefusalTest, AFailedWriteLeavesNoOutput) {
+    WriteAudio(Path("in.wav"), Tones(2, 44100, 441000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const HostResult result = Wait(Start({"process", Path("in.wav"), Path("out.wav")}, 1 << 20));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+}
+
+// The host stops in the middle of a stream when it is interrupted or terminated, and removes the
+// half-written output. The input comes through a pipe that the test stops feeding, so the host is
+// caught mid-way for certain.
+TEST_F(RefusalTest, SignalsLeaveNoOutput) {
+    WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
+        const pid_t pid = Start({"process", Path("in.wav"), Path("out.wav")});
+        const int pipe = open(Path("in.wav").c_str(), O_WRONLY);
+        ASSERT_GE(pipe, 0);
+        ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+
+        // Wait for the temporary output to appear: the host is then inside the stream.
+        bool writing = false;
+        for (int i = 0; i < 500 && !writing; ++i) {
+            for (const std::string& name : Listing()) writing |= name.rfind(".out.wav.", 0) == 0;
+            if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(writing);
+        kill(pid, signal);
+        const HostResult result = Wait(pid);
+        close(pipe);
+        EXPECT_EQ(result.signal, signal);
+        std::filesystem::remove(Path("in.wav"));
+        EXPECT_EQ(Listing(), std::vector<std::string>{"source.wav"});
+    }
+}
+
+}  // namespace
+}  // namespace hosttest
