@@ -11,30 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzSupport.h"
 #include "support/LoadedPlugin.h"
 
 namespace {
 
-// Reads the fuzz input as a stream of small numbers; past the end everything is 0.
-class Input {
-  public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool Done() const { return position_ >= size_; }
-    uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
-    uint16_t Word() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
-    uint32_t Long() { return Word() | (static_cast<uint32_t>(Word()) << 16); }
-    double Double() {
-        uint64_t bits = Long() | (static_cast<uint64_t>(Long()) << 32);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
+using fuzzing::Input;
 
 constexpr size_t kPage = 4096;
 constexpr float kFence = -123456.0f;
@@ -109,6 +91,7 @@ struct Source {
 };
 
 const testing_support::LoadedPlugin& Plugin() {
+    fuzzing::MachineRoot();  // before the plug-in's start-up looks for its shared files
     static const testing_support::LoadedPlugin plugin;
     return plugin;
 }
