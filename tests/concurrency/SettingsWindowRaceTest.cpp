@@ -41,7 +41,9 @@ void Pump() {
 }
 
 TEST(SettingsWindowRace, SliderCommitsWhileAnotherThreadProcessesTheRecord) {
-    static const testing_support::LoadedPlugin plugin;
+    // Loaded for the rest of the run, as a host keeps it: what the settings window's thread
+    // state holds goes only when the process does.
+    static const auto& plugin = *new testing_support::LoadedPlugin;
     const testing_support::CoreEntryPoints api(plugin);
     const auto createSettingsWindow =
         plugin.Entry<decltype(&::CreateSettingsWindow)>("CreateSettingsWindow");
