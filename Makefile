@@ -2,10 +2,11 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_TSAN ?= build-tsan
 FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup build test demo test-sanitize fuzz bench clean
+.PHONY: all setup build test demo test-sanitize test-tsan fuzz bench clean
 
 all: build
 
@@ -24,6 +25,13 @@ test-sanitize: setup
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
+# The tests of threads sharing a record, under ThreadSanitizer: any data race fails them.
+test-tsan: setup
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIBRATO_TSAN=ON -DVIBRATO_BENCH=OFF
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target concurrency_tests
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) \
+		-L concurrency
+
 # The libFuzzer targets (clang), each run FUZZ_SECONDS on its seed corpus.
 fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -39,4 +47,4 @@ bench: build
 	bench/run.sh $(BUILD)/bin
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) demo-out
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN) demo-out

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <sstream>
+#include <string>
 
 #include "host/Errors.h"
 
@@ -25,6 +28,26 @@ std::string FormatPartName(int format) {
     }
     return info.name;
 }
+// libsndfile reads a file whose audio chunk ends early without complaint, shortened to what is
+// there, and only notes in its log that the chunk "should be" smaller than its header says. The
+// largest and the zero length are the markers of a file written as a stream, whose header never
+// learnt its length; those are not cut.
+bool AudioChunkIsCut(SNDFILE* file) {
+    std::string log(16384, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    std::istringstream lines(log.c_str());
+    for (std::string line; std::getline(lines, line);) {
+        unsigned long long declared = 0, actual = 0;
+        char name[5] = {};
+        if (std::sscanf(line.c_str(), "%4s : %llu (should be %llu)", name, &declared, &actual) != 3)
+            continue;
+        const std::string chunk = name;
+        if ((chunk == "data" || chunk == "SSND") && declared > actual &&
+            declared != 0xFFFFFFFFull && declared != 0)
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 AudioInput::AudioInput(const std::string& path) : path_(path) {
@@ -39,6 +62,9 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
     if (!file_) {
         throw HostError(path +
                         " is not an audio file that can be read: " + LibraryMessage(nullptr));
+    }
+    if (S_ISREG(status.st_mode) && AudioChunkIsCut(file_.get())) {
+        throw HostError(path + " is truncated: its header promises more audio than the file holds");
     }
     if (info_.channels > kMaxChannels) {
         throw HostError(path + " has " + std::to_string(info_.channels) +

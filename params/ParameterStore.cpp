@@ -200,34 +200,33 @@ void ReadFromRegistry(HKEY key, Kind kind, const wchar_t* name, void* variable) 
     }
 }
 
-void SetValue(HKEY key, const wchar_t* name, const void* bytes, size_t size) {
-    RegSetValueExW(key, name, 0, REG_NONE, static_cast<const BYTE*>(bytes),
-                   static_cast<DWORD>(size));
+bool SetValue(HKEY key, const wchar_t* name, const void* bytes, size_t size) {
+    return RegSetValueExW(key, name, 0, REG_NONE, static_cast<const BYTE*>(bytes),
+                          static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
 
-void WriteToRegistry(HKEY key, Kind kind, const wchar_t* name, const void* variable) {
+// False when the value could not be stored (a full disk, a store that turned read-only).
+bool WriteToRegistry(HKEY key, Kind kind, const wchar_t* name, const void* variable) {
     switch (kind) {
         case Kind::kInteger:
         case Kind::kFloat:
-            SetValue(key, name, variable, 4);
-            break;
+            return SetValue(key, name, variable, 4);
         case Kind::kDouble:
-            SetValue(key, name, variable, 8);
-            break;
+            return SetValue(key, name, variable, 8);
         case Kind::kString: {
             const auto& text = *static_cast<const std::wstring*>(variable);
-            SetValue(key, name, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-            break;
+            return SetValue(key, name, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
         }
         case Kind::kLss: {
             const auto& blob = *static_cast<const LssBlob*>(variable);
             static constexpr uint8_t kNoBytes = 0;
-            SetValue(key, name, blob.data != nullptr ? blob.data : &kNoBytes, LssByteCount(blob));
-            break;
+            return SetValue(key, name, blob.data != nullptr ? blob.data : &kNoBytes,
+                            LssByteCount(blob));
         }
         case Kind::kNone:
             break;
     }
+    return true;
 }
 
 // ---- INI file ----
@@ -354,11 +353,14 @@ int Save(const wchar_t* fileName, const wchar_t* section, HKEY rootKey, enXml* e
         if (RegCreateKeyExW(rootKey, section, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                             nullptr, &key, nullptr) != ERROR_SUCCESS)
             return 0;
+        // As for the INI file: every value is attempted, and one that the store refused (a full
+        // disk) fails the save rather than being reported as saved.
+        bool written = true;
         WalkTokens(typeList, names, args, [&](Kind kind, const wchar_t* name, void* variable) {
-            WriteToRegistry(key, kind, name, variable);
+            if (!WriteToRegistry(key, kind, name, variable)) written = false;
         });
         RegCloseKey(key);
-        return 1;
+        return written ? 1 : 0;
     }
     if (fileName != nullptr) {
         const ProfileSection place{fileName, section};

@@ -59,8 +59,9 @@ void LoadParameters(const wchar_t* fileName, const wchar_t* section, HKEY rootKe
 
 // Writes the variables to the place chosen as for LoadParameters, creating the registry key,
 // INI file and section, and child elements as needed. Returns 0 when the registry key cannot be
-// created or opened for writing (nothing is then written) and when a write to the INI file fails
-// (read-only file, missing folder, full disk); 1 otherwise, also when no place is given.
+// created or opened for writing (nothing is then written) and when a write to the registry key
+// or the INI file fails (read-only file, missing folder, full disk); 1 otherwise, also when no
+// place is given.
 int SaveParameters(const wchar_t* fileName, const wchar_t* section, HKEY rootKey, enXml* element,
                    const wchar_t* const* names, const wchar_t* typeList, ...);
 

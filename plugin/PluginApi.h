@@ -156,8 +156,8 @@ PLUGIN_API int InitializeXml(enXml* tree, EffectSettings** out);
 
 // Stores the record's parameters where Initialize reads them, creating the registry key, or the
 // INI file and section, as needed. Returns 1, or 0 when the registry key cannot be created or
-// opened for writing or the INI file cannot be written (read-only file, missing folder, full
-// disk). The record is not changed.
+// opened for writing, or when the registry store or the INI file cannot be written (read-only
+// file, missing folder, full disk). The record is not changed.
 PLUGIN_API int SavePreset(const wchar_t* fileName, const wchar_t* section, HKEY rootKey,
                           const EffectSettings* settings);
 

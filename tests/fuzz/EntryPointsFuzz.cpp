@@ -11,30 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzSupport.h"
 #include "support/LoadedPlugin.h"
 
 namespace {
 
-// Reads the fuzz input as a stream of small numbers; past the end everything is 0.
-class Input {
-  public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool Done() const { return position_ >= size_; }
-    uint8_t Byte() { return position_ < size_ ? data_[position_++] : 0; }
-    uint16_t Word() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
-    uint32_t Long() { return Word() | (static_cast<uint32_t>(Word()) << 16); }
-    double Double() {
-        uint64_t bits = Long() | (static_cast<uint64_t>(Long()) << 32);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-
-  private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t position_ = 0;
-};
+using fuzzing::Input;
 
 constexpr size_t kPage = 4096;
 constexpr float kFence = -123456.0f;
@@ -77,8 +59,26 @@ class GuardedBuffer {
 // What the host's callback does with a block; chosen per call from the fuzz input.
 struct Source {
     Input* input;
+    const testing_support::CoreEntryPoints* api = nullptr;
+    EffectSettings* record = nullptr;  // the record whose ProcessStream is running
     static uint32_t Read(intptr_t context, StreamBlock* block) {
         auto& self = *reinterpret_cast<Source*>(context);
+        const uint8_t change = self.input->Byte();
+        // A host may change the block it was handed, within its own buffers: fewer frames or
+        // channels, other bookkeeping fields; and it may install a callback at any time.
+        if (change % 8 == 0) {
+            block->frameCount = static_cast<int32_t>(static_cast<int64_t>(block->frameCount) *
+                                                     self.input->Byte() / 255);
+        } else if (change % 8 == 1 && !block->channels.empty()) {
+            block->channels.pop_back();
+        } else if (change % 8 == 2) {
+            block->hostFlag = self.input->Byte();
+            block->framesRead = self.input->Long();
+            block->hostData = static_cast<intptr_t>(self.input->Long());
+        } else if (change % 8 == 3 && self.record != nullptr) {
+            self.api->setStreamCallBack(self.input->Byte() % 2 ? nullptr : &Source::Read, context,
+                                        self.record);
+        }
         const uint8_t mode = self.input->Byte() % 6;
         const auto frames = static_cast<uint32_t>(block->frameCount);
         const float value = static_cast<float>(self.input->Byte()) / 64.0f - 2.0f;
@@ -109,6 +109,7 @@ struct Source {
 };
 
 const testing_support::LoadedPlugin& Plugin() {
+    fuzzing::MachineRoot();  // before the plug-in's start-up looks for its shared files
     static const testing_support::LoadedPlugin plugin;
     return plugin;
 }
@@ -174,6 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     GuardedBuffer(length), GuardedBuffer(length), GuardedBuffer(length)};
                 StreamBlock block{input.Byte(), {}, frames, input.Long(), 0};
                 for (int c = 0; c < channels; ++c) block.channels.push_back(buffers[c].Samples());
+                source.api = &api;
+                source.record = record;
                 api.processStream(&block, record);
                 for (int c = 0; c < channels; ++c) {
                     buffers[c].CheckFence();

@@ -24,6 +24,14 @@ class RefusalTest : public HostTest {
         WriteAudio(Path("in.wav"), Tones(channels, rate, 4000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     }
 
+    // A good input with its bytes changed by `damage`.
+    void WriteDamagedInput(const std::function<void(std::string&)>& damage) {
+        WriteInput();
+        std::string bytes = ReadWholeFile(Path("in.wav"));
+        damage(bytes);
+        std::ofstream(Path("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
     // Runs `process in out` and expects a failure that names `message` and changes nothing.
     void ExpectRefused(const std::string& in, const std::string& out, const std::string& message) {
         const std::vector<std::string> before = Listing();
@@ -50,6 +58,14 @@ TEST_F(RefusalTest, BadInputs) {
         {"not audio", [&] { std::ofstream(Path("in.wav")) << "RIFF but not really"; },
          "not an audio file"},
         {"a folder", [&] { std::filesystem::create_directory(Path("in.wav")); }, "folder"},
+        {"zero-length", [&] { std::ofstream(Path("in.wav")); }, "not an audio file"},
+        {"a wrong header", [&] { WriteDamagedInput([](std::string& b) { b[8] = 'X'; }); },
+         "not an audio file"},
+        {"truncated", [&] { WriteDamagedInput([](std::string& b) { b.resize(b.size() / 2); }); },
+         "truncated"},
+        {"a header without its audio",
+         [&] { WriteDamagedInput([](std::string& b) { b.resize(b.find("data") + 8); }); },
+         "truncated"},
         {"9 channels", [&] { WriteInput(9); }, "9 channels"},
         {"a rate the plug-in refuses", [&] { WriteInput(2, 768000); }, "768000 Hz"},
     };

@@ -94,6 +94,10 @@ TEST_F(ProfileTest, RefusedWritesLeaveTheFileAlone) {
         {L"S", L"a=b", L"v", ERROR_INVALID_PARAMETER},
         {L"S", L"[T]", L"v", ERROR_INVALID_PARAMETER},
         {L"S", L";k", L"v", ERROR_INVALID_PARAMETER},
+        // Wide characters that are no character at all cannot be stored as they were given.
+        {L"S", L"k\xD800", L"v", ERROR_NO_UNICODE_TRANSLATION},
+        {L"S\xDFFF", L"k", L"v", ERROR_NO_UNICODE_TRANSLATION},
+        {L"S", L"k", L"v\x110000", ERROR_NO_UNICODE_TRANSLATION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "error " << c.error);
@@ -152,6 +156,31 @@ TEST_F(ProfileTest, FilesAreWrittenBackInTheirOwnEncoding) {
     ASSERT_TRUE(Write(L"Sec", L"Name", L"x"));
     EXPECT_EQ(Bytes(), bom + Utf16(L"[Sec]\r\nName=x\r\nNote=") +
                            std::string("\x3C\xD8\xB5\xDF", 4) + Utf16(L"\r\n"));
+}
+
+// A UTF-16 file cut after an odd number of bytes: its last byte is half a code unit. A write must
+// keep everything after it on whole code units, or the rest of the file turns to garbage.
+TEST_F(ProfileTest, AUtf16FileOfOddLengthStaysReadableAfterAWrite) {
+    const std::string bom = "\xFF\xFE";
+    SetBytes(bom + Utf16(L"[Sec]\r\nOld=1\r\n[V") + "]");
+    EXPECT_EQ(Read(L"Sec", L"Old"), L"1");
+    ASSERT_TRUE(Write(L"Next", L"Key", L"value"));
+    EXPECT_EQ(Read(L"Next", L"Key"), L"value");
+    EXPECT_EQ(Read(L"Sec", L"Old"), L"1");
+    EXPECT_EQ(Bytes().size() % 2, 0u);
+    EXPECT_TRUE(Bytes().starts_with(bom + Utf16(L"[Sec]\r\nOld=1\r\n[V")));
+}
+
+// The file's names are read without their surrounding blanks, so a caller's name is matched the
+// same way: a name written with blanks reads back, and a second write finds the first.
+TEST_F(ProfileTest, NamesWithSurroundingBlanksReadBackAndAreNotDuplicated) {
+    ASSERT_TRUE(Write(L" Sec\t", L"\tKey ", L"one"));
+    EXPECT_EQ(Read(L" Sec\t", L"\tKey "), L"one");
+    EXPECT_EQ(Read(L"Sec", L"Key"), L"one");
+    ASSERT_TRUE(Write(L"Sec ", L" Key", L"two"));
+    EXPECT_EQ(Read(L"sec", L"key"), L"two");
+    EXPECT_EQ(Read(nullptr, nullptr), std::wstring(L"Sec\0", 4));
+    EXPECT_EQ(Read(L"Sec", nullptr), std::wstring(L"Key\0", 4));
 }
 
 TEST_F(ProfileTest, ReadsFollowThePlatformsTextRules) {

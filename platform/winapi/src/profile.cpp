@@ -128,6 +128,16 @@ bool IsWritableKey(std::wstring_view key) {
     return first == std::wstring_view::npos || (key[first] != L'[' && key[first] != L';');
 }
 
+// A wide character outside Unicode (a lone surrogate, a value past U+10FFFF) has no encoding in
+// the file; writing a replacement would store a name or value other than the caller's.
+bool HasNonCharacter(std::wstring_view text) {
+    for (const wchar_t c : text) {
+        const auto code = static_cast<uint32_t>(c);
+        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return true;
+    }
+    return false;
+}
+
 // What every write shares: the file's name, the Windows folder for a bare name, the change.
 BOOL WriteProfile(LPCWSTR section, LPCWSTR key, const std::wstring* value, LPCWSTR fileName) {
     if (section == nullptr) {
@@ -142,6 +152,11 @@ BOOL WriteProfile(LPCWSTR section, LPCWSTR key, const std::wstring* value, LPCWS
     if (HasLineBreak(section) || (key != nullptr && !IsWritableKey(key)) ||
         (value != nullptr && HasLineBreak(*value))) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (HasNonCharacter(section) || (key != nullptr && HasNonCharacter(key)) ||
+        (value != nullptr && HasNonCharacter(*value))) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return FALSE;
     }
     if (IsBareFileName(fileName)) {

@@ -84,7 +84,11 @@ std::wstring StripLineEnding(std::wstring text) {
 
 }  // namespace
 
+// The file's names are kept without their surrounding blanks; a caller's name is compared the
+// same way, or a name written with blanks would never be found again.
 bool ProfileNamesEqual(std::wstring_view a, std::wstring_view b) {
+    a = Trim(a);
+    b = Trim(b);
     return a.size() == b.size() && FoldCase(a) == FoldCase(b);
 }
 
@@ -116,6 +120,14 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     } else if (bytes.starts_with(kUtf16LeBom)) {
         doc.encoding_ = IniEncoding::kUtf16Le;
         bytes.remove_prefix(kUtf16LeBom.size());
+    }
+    // A UTF-16 file cut after an odd number of bytes ends in half a code unit. It becomes a
+    // whole one, so that lines a write adds after it start on a code unit of their own.
+    std::string padded;
+    if (doc.encoding_ == IniEncoding::kUtf16Le && bytes.size() % 2 != 0) {
+        padded.assign(bytes);
+        padded += '\0';
+        bytes = padded;
     }
     bool endingKnown = false;
     for (size_t begin = 0; begin < bytes.size();) {

@@ -35,7 +35,8 @@ WINAPI_EXPORT BOOL WINAPI GetPrivateProfileStructW(LPCWSTR section, LPCWSTR key,
 // Sets a key; a null `value` deletes the key, a null `keyName` the whole section. FALSE with the
 // last-error code set, and the file as it was, when the file cannot be replaced (read-only file,
 // missing or read-only folder, full disk) or when a name or value holds a line break, or a key
-// '=' or a leading '[' or ';' (ERROR_INVALID_PARAMETER), which would not read back as written.
+// '=' or a leading '[' or ';' (ERROR_INVALID_PARAMETER), which would not read back as written,
+// or a wide character that is not a Unicode character (ERROR_NO_UNICODE_TRANSLATION).
 WINAPI_EXPORT BOOL WINAPI WritePrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName,
                                                      LPCWSTR value, LPCWSTR fileName);
 // Stores `sizeData` bytes as upper-case hexadecimal, two digits per byte, followed by their sum
