@@ -268,7 +268,24 @@ TEST_F(RegistryTest, AKilledWriterLeavesEveryValueWhole) {
             }
             return true;
         });
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + delay(random)));
+        // Killed only once it is known to be writing (a loaded machine may take a while to start
+        // it), at a random point of some later write.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            DWORD seen[2] = {0, 0};
+            DWORD seenSize = sizeof seen;
+            if (RegQueryValueExW(key, L"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(seen),
+                                 &seenSize) == ERROR_SUCCESS &&
+                seenSize == 8 && seen[0] >= static_cast<DWORD>(round) * 100000)
+                break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                WaitChild(child);
+                FAIL() << "the writer never wrote";
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child, SIGKILL);
         ASSERT_EQ(WaitChild(child), -1);
         DWORD pair[2] = {0, 0};
@@ -276,13 +293,10 @@ TEST_F(RegistryTest, AKilledWriterLeavesEveryValueWhole) {
         ASSERT_EQ(RegQueryValueExW(key, L"Counter", nullptr, nullptr, reinterpret_cast<BYTE*>(pair),
                                    &size),
                   ERROR_SUCCESS);
-        if (size == 8) {
-            EXPECT_EQ(pair[0], pair[1]);
-            EXPECT_GE(pair[0], lastSeen);
-            lastSeen = pair[0];
-        } else {
-            EXPECT_EQ(size, 4u);  // the first write of round 0 had not landed yet
-        }
+        ASSERT_EQ(size, 8u);
+        EXPECT_EQ(pair[0], pair[1]);
+        EXPECT_GE(pair[0], lastSeen);
+        lastSeen = pair[0];
     }
     EXPECT_GT(lastSeen, 0u);
     // The store stays writable after all those deaths.
