@@ -1,8 +1,10 @@
 #include "dsp/Vibrato.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
+
+#include "dsp/MixChannel.h"
 
 namespace vibrato {
 
@@ -20,9 +22,9 @@ namespace {
 struct BlockParameters {
     double dryLevel;
     double wet;
-    double amplitude;    // LFO swing in samples on either side of the centre
-    int32_t halfDepth;   // centre delay in whole samples
-    double increment;    // phase step per frame, radians
+    double amplitude;   // LFO swing in samples on either side of the centre
+    int32_t halfDepth;  // centre delay in whole samples
+    double increment;   // phase step per frame, radians
 };
 
 struct DepthGeometry {
@@ -55,19 +57,16 @@ BlockParameters ReadParameters(EffectSettings& settings) {
             frequency * kTwoPi / static_cast<double>(settings.sampleRate)};
 }
 
-// 4-point, third-order Hermite (Catmull-Rom) between y1 and y2 at `frac`, in double precision.
-inline double CubicInterpolate(double y0, double y1, double y2, double y3, double frac) {
-    const double c1 = 0.5 * (y2 - y0);
-    const double c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);
-    const double c3 = 0.5 * (y3 + (3.0 * (y1 - y2) - y0));
-    return ((c3 * frac + c2) * frac + c1) * frac + y1;
-}
-
-// The history is linear, oldest first: drop the oldest `frames` samples and append the input.
-void AppendToHistory(float* history, const float* input, int32_t frames) {
-    const int32_t keep = kHistoryLength - frames;
-    std::memmove(history, history + frames, sizeof(float) * static_cast<size_t>(keep));
-    std::memcpy(history + keep, input, sizeof(float) * static_cast<size_t>(frames));
+// Fills `taps` for `frames` frames from `phase` and returns the phase after them: one cosine and
+// one addition per frame.
+double ComputeLfoTaps(double phase, const BlockParameters& p, int32_t frames, LfoTaps& taps) {
+    double cosines[kChunkFrames];
+    for (int32_t j = 0; j < frames; ++j) {
+        cosines[j] = std::cos(phase);
+        phase = phase + p.increment;
+    }
+    TapsFromCosines(cosines, p.amplitude, frames, taps);
+    return phase;
 }
 
 }  // namespace
@@ -81,35 +80,54 @@ bool SampleRateFits(int32_t sampleRate) {
     return reach <= static_cast<double>(kHistoryLength - kMaxBlockFrames);
 }
 
+bool AllocateHistory(EffectSettings& settings) {
+    for (float*& slot : settings.history) {
+        slot = AllocateHistoryWindow();
+        if (slot == nullptr) {
+            ReleaseHistory(settings);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReleaseHistory(EffectSettings& settings) {
+    for (float*& slot : settings.history) {
+        ReleaseHistoryWindow(slot);
+        slot = nullptr;
+    }
+}
+
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
     const BlockParameters p = ReadParameters(settings);
     const int32_t frames = block.frameCount;
     const size_t channelCount = block.channels.size();
+    float* const* channels = block.channels.data();
     const int32_t keep = kHistoryLength - frames;
 
-    // All input goes into the history before any output overwrites the buffers.
+    // All input goes into the history before any output overwrites the buffers (a host may hand
+    // the same buffer to two channels).
     for (size_t k = 0; k < channelCount; ++k) {
-        AppendToHistory(settings.history[k], block.channels[k], frames);
+        settings.history[k] = AppendToHistory(settings.history[k], channels[k], frames);
     }
 
+    // One cosine per frame serves every channel: the taps of a run of frames come first, then each
+    // channel is mixed over the run. A sample depends only on the history and its frame's taps,
+    // so writing the run channel by channel gives the same samples as frame by frame.
     double phase = settings.lfoPhase;
-    uint32_t framesProcessed = static_cast<uint32_t>(settings.framesProcessed);
-    for (int32_t j = 0; j < frames; ++j) {
-        const double w = std::cos(phase) * p.amplitude;
-        const int32_t index = static_cast<int32_t>(std::floor(w));
-        const double frac = w - index;
-        const int32_t pos = keep + j - p.halfDepth;
+    LfoTaps taps;
+    for (int32_t first = 0; first < frames; first += kChunkFrames) {
+        const int32_t run = std::min(kChunkFrames, frames - first);
+        phase = ComputeLfoTaps(phase, p, run, taps);
         for (size_t k = 0; k < channelCount; ++k) {
-            const float* h = settings.history[k];
-            const float* taps = h + pos + index - 3;
-            const float r = static_cast<float>(CubicInterpolate(taps[0], taps[1], taps[2], taps[3], frac));
-            block.channels[k][j] = static_cast<float>(p.dryLevel * h[pos] + p.wet * r);
+            const float* centre = settings.history[k] + keep + first - p.halfDepth;
+            MixChannel(centre, taps, run, p.dryLevel, p.wet, channels[k] + first);
         }
-        phase = phase + p.increment;
-        ++framesProcessed;  // wraps at 2^32 like the host's 32-bit counter
     }
     settings.lfoPhase = phase;
-    settings.framesProcessed = static_cast<int32_t>(framesProcessed);
+    // Counts frames modulo 2^32, as the host's 32-bit counter does.
+    settings.framesProcessed = static_cast<int32_t>(
+        static_cast<uint32_t>(settings.framesProcessed) + static_cast<uint32_t>(frames));
     return 1;
 }
 

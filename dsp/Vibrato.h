@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
+#include "dsp/History.h"
 #include "plugin/PluginApi.h"
 
 namespace vibrato {
 
-// Samples of history kept per channel: one block plus the longest delay must fit.
-inline constexpr int32_t kHistoryLength = 40000;
-// The largest block the processor accepts; the stream frame slices longer ones.
+// The largest block the processor accepts; the stream frame slices longer ones. One block plus the
+// longest delay must fit the kHistoryLength samples of history (History.h).
 inline constexpr int32_t kMaxBlockFrames = 4096;
 // History slots, and so the most channels a block may carry.
 inline constexpr int kMaxChannels = 8;
@@ -31,11 +31,18 @@ double MsToSamples(double ms, int32_t sampleRate);
 // True when blocks of kMaxBlockFrames at the largest depth stay inside the history at this rate.
 bool SampleRateFits(int32_t sampleRate);
 
+// Creates every slot's history, zero-filled. Returns false, with every slot null, when an
+// allocation fails.
+bool AllocateHistory(EffectSettings& settings);
+
+// Releases every slot's history and sets the slots to null; harmless on null slots.
+void ReleaseHistory(EffectSettings& settings);
+
 // Processes `block.frameCount` frames of every channel of `block` in place and advances the
-// record's history, LFO phase and frame count. Reads frequency, dryLevel and depth once (they may
-// be written concurrently by the settings window). Preconditions: the stream is open at a rate
-// for which SampleRateFits holds, 0 <= frameCount <= kMaxBlockFrames, at most kMaxChannels
-// channels. Returns 1.
+// record's history, LFO phase and frame count. Allocates nothing and takes no lock. Reads
+// frequency, dryLevel and depth once (they may be written concurrently by the settings window).
+// Preconditions: the stream is open at a rate for which SampleRateFits holds, 0 <= frameCount <=
+// kMaxBlockFrames, at most kMaxChannels channels. Returns 1.
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings);
 
 }  // namespace vibrato

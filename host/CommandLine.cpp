@@ -12,6 +12,8 @@ namespace host {
 namespace {
 // Usage errors exit with 2, as with most command-line tools; failures of a run exit with 1.
 constexpr int kUsageExit = 2;
+constexpr const char* kPlaces =
+    "FILE.ini#SECTION, FILE.xml, FILE.xml#ELEMENT or a registry key (HKCU\\..., HKLM\\...)";
 
 // The preset options a command takes, gathered while CLI11 parses and turned into a source
 // afterwards.
@@ -109,11 +111,10 @@ void AddPreset(CLI::App& app, CommandLine& line, PresetOptions& save, PresetOpti
                std::string& target) {
     CLI::App* presets = app.add_subcommand("preset", "Save or show a preset");
     presets->require_subcommand(1);
-    const char* places =
-        "FILE.ini#SECTION, FILE.xml, FILE.xml#ELEMENT or a registry key (HKCU\\..., HKLM\\...)";
+    const std::string places = kPlaces;
 
     CLI::App* saving = presets->add_subcommand("save", "Store a preset");
-    saving->add_option("TARGET", target, std::string("Where to store it: ") + places)->required();
+    saving->add_option("TARGET", target, "Where to store it: " + places)->required();
     AddPresetOptions(*saving, save,
                      saving->add_option("--from", save.location, "Preset to copy (as TARGET)"));
     saving->callback([&line, &save, &target] {
@@ -127,20 +128,41 @@ void AddPreset(CLI::App& app, CommandLine& line, PresetOptions& save, PresetOpti
     });
 
     CLI::App* showing = presets->add_subcommand("show", "Show a preset as the plug-in reads it");
-    AddPresetOptions(
-        *showing, show,
-        showing->add_option("SOURCE", show.location, std::string("The preset: ") + places));
+    AddPresetOptions(*showing, show,
+                     showing->add_option("SOURCE", show.location, "The preset: " + places));
     showing->callback([&line, &show] {
         line.command = Command::PresetShow;
         line.source = show.Source();
+    });
+}
+
+void AddSettings(CLI::App& app, CommandLine& line, PresetOptions& preset, std::string& target) {
+    CLI::App* settings =
+        app.add_subcommand("settings", "Open the plug-in's settings window in the terminal");
+    AddPresetOptions(*settings, preset, nullptr);
+    CLI::Option* save = settings->add_option(
+        "--save", target, std::string("Save the preset there after each change: ") + kPlaces);
+    settings
+        ->add_flag("--print", line.settings.print,
+                   "Print the window once as text and exit (needs no terminal)")
+        ->excludes(save);
+    settings->callback([&line, &preset, &target] {
+        line.command = Command::Settings;
+        line.source = preset.Source();
+        if (target.empty()) return;
+        try {
+            line.target = ParseLocation(target);
+        } catch (const HostError& error) {
+            throw CLI::ValidationError("--save", error.what());
+        }
     });
 }
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, char** argv) {
     CommandLine line;
-    PresetOptions processPreset, savePreset, showPreset;
-    std::string target;
+    PresetOptions processPreset, savePreset, showPreset, settingsPreset;
+    std::string target, settingsTarget;
     CLI::App app("Applies the vibrato plug-in to audio files.", "vibrato-host");
     app.require_subcommand(1);
     // Options of the program itself (--plugin) may also follow the command.
@@ -152,6 +174,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
     });
     AddProcess(app, line, processPreset);
     AddPreset(app, line, savePreset, showPreset, target);
+    AddSettings(app, line, settingsPreset, settingsTarget);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -9,7 +9,7 @@
 
 namespace host {
 
-enum class Command { Info, Process, PresetSave, PresetShow };
+enum class Command { Info, Process, PresetSave, PresetShow, Settings };
 
 struct ProcessOptions {
     std::string input;
@@ -19,12 +19,17 @@ struct ProcessOptions {
     bool quiet = false;
 };
 
+struct SettingsOptions {
+    bool print = false;  // print the window once instead of showing it in the terminal
+};
+
 struct CommandLine {
     Command command = Command::Info;
     std::string pluginPath;  // empty: Plugin.so beside the executable
     ProcessOptions process;
-    PresetSource source;  // where process, preset save and preset show take the preset from
-    PresetSource target;  // where preset save stores it
+    SettingsOptions settings;
+    PresetSource source;  // where process, preset save, preset show and settings take it from
+    PresetSource target;  // where preset save stores it, and settings after each change
 };
 
 // The parsed command line, or the exit code when there is nothing to run (help was shown, or

@@ -11,5 +11,7 @@ int RunInfo(const CommandLine& line);
 int RunProcess(const CommandLine& line);
 int RunPresetSave(const CommandLine& line);
 int RunPresetShow(const CommandLine& line);
+// Defined with the settings window (host/settings/).
+int RunSettings(const CommandLine& line);
 
 }  // namespace host

@@ -105,8 +105,8 @@ class Pipeline {
         }
         // A single channel is read and written straight from its chunk.
         if (settings.channels > 1) {
-            readScratch_.resize(capacity_ * settings.channels);
-            writeScratch_.resize(capacity_ * settings.channels);
+            readScratch_.resize(PieceFrames() * settings.channels);
+            writeScratch_.resize(PieceFrames() * settings.channels);
         }
         block_.channels.resize(settings.channels);
     }
@@ -180,28 +180,33 @@ class Pipeline {
                           0.0f);
             }
             chunk->frames += silence;
-            chunk->last = inputEnded && tailLeft == 0;
-            if (!filled_.Push(chunk) || chunk->last) return;
+            const bool last = inputEnded && tailLeft == 0;
+            chunk->last = last;
+            if (!filled_.Push(chunk) || last) return;
         }
     }
 
+    // Files are read and written in pieces of at most this many frames, so that the interleaved
+    // scratch buffers stay small whatever the block size.
+    int64_t PieceFrames() const { return std::min(capacity_, kChunkTargetFrames); }
+
     int64_t ReadInto(Chunk& chunk) {
         const int channels = settings_.channels;
-        float* target = channels == 1 ? chunk.samples.data() : readScratch_.data();
         int64_t frames = 0;
         while (frames < capacity_) {
+            float* target = channels == 1 ? chunk.samples.data() + frames : readScratch_.data();
             const sf_count_t got =
-                sf_readf_float(in_, target + frames * channels, capacity_ - frames);
+                sf_readf_float(in_, target, std::min(capacity_ - frames, PieceFrames()));
             if (got <= 0) break;
+            if (channels > 1) {
+                WithChannelCount(channels, [&](auto count) {
+                    Transpose<count(), true>(chunk.samples.data() + frames, capacity_, target, got);
+                });
+            }
             frames += got;
         }
         if (sf_error(in_) != SF_ERR_NO_ERROR) {
             throw HostError(std::string("reading the input failed: ") + sf_strerror(in_));
-        }
-        if (channels > 1) {
-            WithChannelCount(channels, [&](auto count) {
-                Transpose<count(), true>(chunk.samples.data(), capacity_, target, frames);
-            });
         }
         return frames;
     }
@@ -238,23 +243,27 @@ class Pipeline {
     }
 
     void WriteLoop() {
-        const int channels = settings_.channels;
         while (Chunk* chunk = processed_.Pop()) {
-            float* source = chunk->samples.data();
-            if (channels > 1) {
-                WithChannelCount(channels, [&](auto count) {
-                    Transpose<count(), false>(chunk->samples.data(), capacity_,
-                                              writeScratch_.data(), chunk->produced);
-                });
-                source = writeScratch_.data();
-            }
-            if (sf_writef_float(out_, source, chunk->produced) != chunk->produced) {
-                throw HostError("cannot write " + outputName_ + ": " + sf_strerror(out_));
+            for (int64_t first = 0; first < chunk->produced; first += PieceFrames()) {
+                WritePiece(*chunk, first, std::min(chunk->produced - first, PieceFrames()));
             }
             result_.outputFrames += chunk->produced;
             progress_.Update(result_.outputFrames);
             const bool last = chunk->last;
             if (!free_.Push(chunk) || last) return;
+        }
+    }
+
+    void WritePiece(Chunk& chunk, int64_t first, int64_t frames) {
+        float* source = chunk.samples.data() + first;
+        if (settings_.channels > 1) {
+            WithChannelCount(settings_.channels, [&](auto count) {
+                Transpose<count(), false>(source, capacity_, writeScratch_.data(), frames);
+            });
+            source = writeScratch_.data();
+        }
+        if (sf_writef_float(out_, source, frames) != frames) {
+            throw HostError("cannot write " + outputName_ + ": " + sf_strerror(out_));
         }
     }
 
@@ -271,8 +280,8 @@ class Pipeline {
     BlockQueue<Chunk> free_;           // writer -> reader
     BlockQueue<Chunk> filled_;         // reader -> audio thread
     BlockQueue<Chunk> processed_;      // audio thread -> writer
-    std::vector<float> readScratch_;   // the reader's interleaved frames
-    std::vector<float> writeScratch_;  // the writer's interleaved frames
+    std::vector<float> readScratch_;   // the reader's interleaved piece
+    std::vector<float> writeScratch_;  // the writer's interleaved piece
 
     // The audio thread's own: nothing here is touched by the other threads.
     StreamBlock block_{};

@@ -36,6 +36,8 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     api_.savePreset = reinterpret_cast<decltype(api_.savePreset)>(Lookup("SavePreset", false));
     api_.savePresetXml =
         reinterpret_cast<decltype(api_.savePresetXml)>(Lookup("SavePresetXml", false));
+    api_.createSettingsWindow = reinterpret_cast<decltype(api_.createSettingsWindow)>(
+        Lookup("CreateSettingsWindow", false));
 }
 
 PluginLibrary::~PluginLibrary() {

@@ -9,8 +9,8 @@
 namespace host {
 
 // The entry points, resolved once when the library loads. Those that every stream needs must be
-// present; the preset entry points are null when the library lacks them, and the commands that
-// need one say so (see Require).
+// present; the preset entry points and the settings window are null when the library lacks them,
+// and the commands that need one say so (see Require).
 struct EntryPoints {
     decltype(&::PlugInInfo) plugInInfo = nullptr;
     decltype(&::Free) free = nullptr;
@@ -24,6 +24,7 @@ struct EntryPoints {
     decltype(&::InitializeXml) initializeXml = nullptr;
     decltype(&::SavePreset) savePreset = nullptr;
     decltype(&::SavePresetXml) savePresetXml = nullptr;
+    decltype(&::CreateSettingsWindow) createSettingsWindow = nullptr;
 };
 
 class PluginLibrary {

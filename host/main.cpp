@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
                 return host::RunPresetSave(line);
             case host::Command::PresetShow:
                 return host::RunPresetShow(line);
+            case host::Command::Settings:
+                return host::RunSettings(line);
         }
     } catch (const host::HostError& error) {
         std::fprintf(stderr, "vibrato-host: %s\n", error.what());

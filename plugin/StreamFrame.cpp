@@ -1,7 +1,6 @@
 #include "plugin/StreamFrame.h"
 
 #include <algorithm>
-#include <new>
 
 #include "dsp/Vibrato.h"
 
@@ -55,13 +54,7 @@ uint32_t Finish(StreamBlock& block, uint32_t framesRead) {
 int OpenRecordStream(EffectSettings& settings, const StreamFormat& format) {
     CloseRecordStream(settings);
     if (!SampleRateFits(format.sampleRate)) return 1;
-    for (float*& slot : settings.history) {
-        slot = new (std::nothrow) float[kHistoryLength]();
-        if (slot == nullptr) {
-            CloseRecordStream(settings);
-            return 1;
-        }
-    }
+    if (!AllocateHistory(settings)) return 1;
     settings.lfoPhase = 0.0;
     settings.sampleRate = format.sampleRate;
     settings.framesProcessed = 0;
@@ -75,10 +68,7 @@ int SetRecordCallback(StreamReadCallback callback, intptr_t context, EffectSetti
 }
 
 int CloseRecordStream(EffectSettings& settings) {
-    for (float*& slot : settings.history) {
-        delete[] slot;
-        slot = nullptr;
-    }
+    ReleaseHistory(settings);
     return 1;
 }
 

@@ -10,7 +10,7 @@ packages=(
   sox libsox-fmt-all
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(ffmpeg tap-plugins ladspa-sdk valgrind)
+  packages+=(ffmpeg tap-plugins ladspa-sdk valgrind time)
 fi
 
 missing=()

@@ -1,4 +1,5 @@
-# Resource scripts (.rc) compiled with llvm-rc into the standard binary resource format (.res).
+# Resource scripts (.rc, UTF-8) compiled with llvm-rc into the standard binary resource format
+# (.res).
 #
 #   winapi_compile_resources(NAME RC_FILE OUTPUT_RES [INCLUDE_DIRS dir...])
 #     a target NAME that compiles RC_FILE into OUTPUT_RES, for resource files used as data
@@ -22,11 +23,12 @@ function(_winapi_rc_command rc_file output_res)
   get_filename_component(out_dir ${output_res} DIRECTORY)
   # llvm-rc runs the C preprocessor over the script, so a header shared with the code may hold
   # the IDs; IMPLICIT_DEPENDS is not available for it, so the script's folder is a dependency.
+  # Scripts are UTF-8 (code page 65001), so that translated texts may use any character.
   file(GLOB rc_headers ${rc_dir}/*.h)
   add_custom_command(
     OUTPUT ${output_res}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${WINAPI_LLVM_RC} ${include_flags} /FO ${output_res} ${rc_file}
+    COMMAND ${WINAPI_LLVM_RC} /C 65001 ${include_flags} /FO ${output_res} ${rc_file}
     DEPENDS ${rc_file} ${rc_headers} ${WINAPI_RC_INCLUDE}/winres.h
     COMMENT "Compiling resources ${rc_file}"
     VERBATIM)

@@ -61,16 +61,24 @@ const std::vector<Control> kControls = {
     {24621, L"Static", L"Dry:", L"Trocken:", {7, 24, 33, 8}, kLabel},
 };
 
-class DialogTemplate : public ::testing::TestWithParam<bool> {
-  protected:
-    void SetUp() override {
+// A top-level window of the host's, for the dialogs to be children of.
+HWND NewHost() {
+    static const bool registered = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = L"TemplateTestHost";
-        RegisterClassExW(&wc);
-        parent = CreateWindowExW(0, L"TemplateTestHost", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 800,
-                                 600, nullptr, nullptr, nullptr, nullptr);
+        return RegisterClassExW(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindowExW(0, L"TemplateTestHost", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                           nullptr, nullptr, nullptr, nullptr);
+}
+
+class DialogTemplate : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        parent = NewHost();
         ASSERT_NE(parent, nullptr);
     }
     void TearDown() override { DestroyWindow(parent); }
@@ -126,7 +134,7 @@ TEST_P(DialogTemplate, ControlsTextsPositionsAndStyles) {
 INSTANTIATE_TEST_SUITE_P(OwnAndGerman, DialogTemplate, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "German" : "Own"; });
 
-TEST(DialogFromResource, RefusedWithoutCreatingAnyWindow) {
+TEST(DialogFromResource, RefusalsAndTexts) {
     ScopedMachineRoot machine;
     HMODULE bad = LoadAsData(BAD_DIALOGS_RES);
     ASSERT_NE(bad, nullptr);
@@ -152,6 +160,12 @@ TEST(DialogFromResource, RefusedWithoutCreatingAnyWindow) {
     }
     // A control of an unknown class fails the whole dialog.
     EXPECT_EQ(CreateDialogParamW(bad, MAKEINTRESOURCEW(101), nullptr, AcceptingProc, 0), nullptr);
+    // Texts come through whole, whatever their characters.
+    HWND host = NewHost();
+    HWND translated = CreateDialogParamW(bad, MAKEINTRESOURCEW(102), host, AcceptingProc, 0);
+    ASSERT_NE(translated, nullptr);
+    EXPECT_EQ(TextOf(GetDlgItem(translated, 1)), L"Verzögerung ½ – ✓");
+    DestroyWindow(host);
     FreeLibrary(own);
     FreeLibrary(bad);
 }

@@ -89,22 +89,6 @@ void Fill(const Found& found, WIN32_FIND_DATAW* data) {
     found.name.copy(data->cFileName, MAX_PATH - 1);
 }
 
-DWORD ErrorFromErrno(int code, DWORD otherwise) {
-    switch (code) {
-        case EEXIST:
-            return ERROR_ALREADY_EXISTS;
-        case ENOENT:
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return ERROR_ACCESS_DENIED;
-        default:
-            return otherwise;
-    }
-}
-
 }  // namespace
 
 }  // namespace winapi

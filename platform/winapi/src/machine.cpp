@@ -1,5 +1,6 @@
 #include "machine.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cwctype>
 
@@ -121,6 +122,29 @@ std::wstring FoldCase(std::wstring_view text) {
             c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     }
     return folded;
+}
+
+DWORD ErrorFromErrno(int code, DWORD otherwise) {
+    switch (code) {
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case ENOENT:
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return ERROR_HANDLE_DISK_FULL;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return otherwise;
+    }
 }
 
 }  // namespace winapi

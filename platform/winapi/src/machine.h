@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "winapi/types.h"
+
 namespace winapi {
 
 // The folder that plays the machine: $WINAPI_PREFIX when set and not empty, else
@@ -27,6 +29,9 @@ bool IsBareFileName(std::wstring_view platformPath);
 // UTF-8 sequences become U+FFFD rather than failing, so that no input can stop a conversion.
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
+
+// The platform's error code for a failed system call's errno; `otherwise` for the rest.
+DWORD ErrorFromErrno(int code, DWORD otherwise);
 
 // Names of sections, keys and registry values match whatever their letter case: the folded form
 // of a text is the same for every spelling of it.

@@ -16,29 +16,8 @@ namespace winapi {
 
 namespace {
 
-DWORD ErrorFromErrno(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return ERROR_PATH_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-            return ERROR_ACCESS_DENIED;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return ERROR_HANDLE_DISK_FULL;
-        case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        default:
-            return ERROR_WRITE_FAULT;
-    }
-}
-
 BOOL Fail(int error) {
-    SetLastError(ErrorFromErrno(error));
+    SetLastError(ErrorFromErrno(error, ERROR_WRITE_FAULT));
     return FALSE;
 }
 

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Whole-process comparison on one 10-minute stereo 44.1 kHz 32-bit float WAV:
+#   (a) vibrato-host process          this project
+#   (b) ffmpeg -af vibrato            ffmpeg's vibrato filter
+#   (c) TAP Vibrato via applyplugin   LADSPA, mono only: the left and the right channel in turn
+#   (d) vibrato_floor                 read, one cosine per frame, copy, write (the floor)
+# Each is run RUNS times, interleaved (a b c d a b c d ...), and the table gives the medians and
+# their ratios to (a). Then the peak resident memory of vibrato-host for a 1-minute and a
+# 60-minute input, and the instruction counts of callgrind.sh: wall-clock times on shared
+# machines vary by up to half between runs, the instruction counts are the steadier measure.
+# Usage: bench/run.sh BIN_DIR      (RUNS=5, MINUTES=10, WORK=bench/out by default)
+set -euo pipefail
+
+bin=$(cd "${1:?usage: bench/run.sh BIN_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+runs=${RUNS:-5}
+minutes=${MINUTES:-10}
+work=${WORK:-$here/out}
+
+missing() { echo "run.sh: $1 is missing ($2)" >&2; exit 1; }
+for tool in sox ffmpeg applyplugin; do
+  command -v "$tool" > /dev/null || missing "$tool" "scripts/setup.sh --bench installs it"
+done
+[[ -x /usr/bin/time ]] || missing /usr/bin/time "scripts/setup.sh --bench installs it"
+[[ -x $bin/vibrato-host ]] || missing "$bin/vibrato-host" "build the project first"
+[[ -x $bin/vibrato_floor ]] || missing "$bin/vibrato_floor" "build with VIBRATO_BENCH=ON"
+tap=""
+for dir in ${LADSPA_PATH:+${LADSPA_PATH//:/ }} /usr/lib/ladspa /usr/local/lib/ladspa; do
+  [[ -f $dir/tap_vibrato.so ]] && { tap=$dir/tap_vibrato.so; break; }
+done
+[[ -n $tap ]] || missing tap_vibrato.so "scripts/setup.sh --bench installs tap-plugins"
+
+mkdir -p "$work"
+cd "$work"
+input=in.wav
+if [[ ! -f $input ]] || [[ $(soxi -D "$input") != "$((minutes * 60)).000000" ]]; then
+  echo "run.sh: making a $minutes-minute stereo 44.1 kHz float WAV" >&2
+  sox -n -r 44100 -c 2 -b 32 -e floating-point "$input" synth "$((minutes * 60))" sine 440 pinknoise vol 0.5
+  rm -f in-left.wav in-right.wav
+fi
+[[ -f in-left.wav ]] || sox "$input" in-left.wav remix 1
+[[ -f in-right.wav ]] || sox "$input" in-right.wav remix 2
+
+# Controls of TAP Vibrato: frequency 5 Hz, depth 50 %, dry -90 dB, wet 0 dB.
+run_host() { "$bin/vibrato-host" process --quiet "$input" out-host.wav; }
+run_ffmpeg() {
+  ffmpeg -nostdin -loglevel error -y -i "$input" -af vibrato=f=5:d=0.5 -c:a pcm_f32le out-ffmpeg.wav
+}
+run_tap() {
+  applyplugin in-left.wav out-tap-left.wav "$tap" tap_vibrato 5 50 -90 0 > /dev/null
+  applyplugin in-right.wav out-tap-right.wav "$tap" tap_vibrato 5 50 -90 0 > /dev/null
+}
+run_floor() { "$bin/vibrato_floor" "$input" out-floor.wav; }
+
+names=(host ffmpeg tap floor)
+labels=("(a) vibrato-host process" "(b) ffmpeg vibrato" "(c) TAP Vibrato (applyplugin)" "(d) floor")
+declare -A times
+for ((r = 1; r <= runs; r++)); do
+  for name in "${names[@]}"; do
+    start=$(date +%s%N)
+    "run_$name"
+    end=$(date +%s%N)
+    times[$name]+="$(( (end - start) / 1000000 )) "
+  done
+  echo "run.sh: round $r of $runs done" >&2
+done
+
+median() { tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+base=$(median "${times[host]}")
+echo
+echo "$minutes-minute stereo 44.1 kHz float WAV, $runs interleaved runs each, median wall clock"
+printf '| %-31s | %9s | %12s | %s |\n' program "median s" "ratio to (a)" "runs, ms"
+printf '|%s|%s|%s|%s|\n' "---------------------------------" "-----------" "--------------" "---"
+for i in "${!names[@]}"; do
+  name=${names[$i]}
+  m=$(median "${times[$name]}")
+  awk -v l="${labels[$i]}" -v m="$m" -v b="$base" -v all="${times[$name]}" \
+    'BEGIN { sub(/ $/, "", all); printf "| %-31s | %9.2f | %12.2f | %s |\n", l, m / 1000, m / b, all }'
+done
+
+echo
+echo "Peak resident memory of vibrato-host process"
+for length in 1 60; do
+  sox -n -r 44100 -c 2 -b 32 -e floating-point "rss-$length.wav" synth "$((length * 60))" sine 440 pinknoise vol 0.5
+  kib=$(/usr/bin/time -f %M "$bin/vibrato-host" process --quiet "rss-$length.wav" rss-out.wav 2>&1 > /dev/null | tail -1)
+  rm -f "rss-$length.wav" rss-out.wav
+  awk -v l="$length" -v k="$kib" 'BEGIN { printf "  %2d-minute input: %6.1f MiB\n", l, k / 1024 }'
+done
+
+if [[ -x $bin/callgrind_driver ]] && command -v valgrind > /dev/null; then
+  echo
+  echo "Instructions per frame of ProcessStream (callgrind)"
+  "$here/callgrind.sh" "$bin"
+fi

@@ -1,0 +1,55 @@
+// The vector kernels of the processor. The LFO half: one cosine per frame (computed by the caller,
+// shared by every channel) turned into tap positions, LfoTaps. The per-channel half: for a run of
+// frames whose taps are known, the 4-point cubic read of the history and the mix with the centre
+// tap, once per channel.
+#pragma once
+
+#include <cstdint>
+
+namespace vibrato {
+
+// Frames whose LFO taps are computed ahead of the channel pass: small tables (3 KiB, on the
+// stack) that stay in the first-level cache while every channel reads them.
+inline constexpr int32_t kChunkFrames = 256;
+
+// Per frame j of a run: the four taps are centre[tapOffset[j]] .. centre[tapOffset[j] + 3], with
+// tapOffset[j] = j + floor(w) - 3, and the read point lies `frac` = w - floor(w) (0 <= frac < 1)
+// past the second of them.
+struct LfoTaps {
+    int32_t tapOffset[kChunkFrames];
+    double frac[kChunkFrames];
+};
+
+// Fills `taps` for frames j < frames (frames <= kChunkFrames) from their LFO values cosines[j]:
+// with w = cosines[j] * amplitude, tapOffset[j] = j + floor(w) - 3 and frac[j] = w - floor(w), for
+// |w| far below 2^31; with the instruction set best for this machine.
+void TapsFromCosines(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps);
+
+// One sample: the third-order Hermite (Catmull-Rom) between y[1] and y[2] at `frac` in double
+// precision, rounded to float, then dry * x + wet * that in double precision, rounded to float.
+inline float MixOne(const float* y, float x, double frac, double dry, double wet) {
+    const double y0 = y[0], y1 = y[1], y2 = y[2], y3 = y[3];
+    const double c1 = 0.5 * (y2 - y0);
+    const double c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);
+    const double c3 = 0.5 * (y3 + (3.0 * (y1 - y2) - y0));
+    const auto r = static_cast<float>(((c3 * frac + c2) * frac + c1) * frac + y1);
+    return static_cast<float>(dry * static_cast<double>(x) + wet * static_cast<double>(r));
+}
+
+// out[j] = MixOne(centre + tapOffset[j], centre[j], frac[j], dry, wet) for j < frames
+// (frames <= kChunkFrames), bit for bit, with the instruction set best for this machine.
+void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
+                float* out);
+
+// The variants that MixChannel and TapsFromCosines choose from, for tests: portable vector code,
+// and the same code built for AVX where the machine has it (AvxMixAvailable).
+void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
+                        double wet, float* out);
+void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,
+                             LfoTaps& taps);
+bool AvxMixAvailable();
+void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
+                   float* out);
+void TapsFromCosinesAvx(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps);
+
+}  // namespace vibrato

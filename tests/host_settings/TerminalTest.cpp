@@ -1,0 +1,183 @@
+// `vibrato-host settings` in a pseudo-terminal: keys typed as a person types them, the screen read
+// back, the preset saved after each change, and the terminal given back on every way out.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/host/HostRun.h"
+#include "tests/host_settings/PseudoTerminal.h"
+
+namespace {
+
+using hosttest::PseudoTerminal;
+using hosttest::ReadWholeFile;
+using hosttest::Screen;
+
+constexpr const char* kTab = "\t";
+constexpr const char* kShiftTab = "\x1b[Z";
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kLeft = "\x1b[D";
+constexpr const char* kEnd = "\x1b[F";
+
+// The focused slider is the one drawn in reverse video, with its ends marked.
+bool Focused(const Screen& screen, const std::string& caption) {
+    const std::string reversed = screen.Reversed(screen.RowWith(caption));
+    return !reversed.empty() && reversed.front() == '>' && reversed.back() == '<';
+}
+
+class SettingsTerminal : public hosttest::HostTest {
+  protected:
+    void ExpectScreen(PseudoTerminal& terminal, const std::function<bool(const Screen&)>& done,
+                      const char* what) {
+        EXPECT_TRUE(terminal.WaitFor(done)) << what << "\n" << terminal.screen().Dump();
+    }
+    std::vector<std::string> Preset() const {
+        return {"settings", "--rate", "2.5", "--mix", "30", "--depth", "50"};
+    }
+};
+
+TEST_F(SettingsTerminal, KeysMoveTheFocusedSliderAndEachChangeIsSaved) {
+    const std::string ini = Path("presets.ini");
+    PseudoTerminal terminal(80, 24);
+    std::vector<std::string> args = Preset();
+    args.insert(args.end(), {"--save", ini + "#Slow"});
+    const termios before = terminal.Mode();
+    terminal.Start(args);
+
+    ExpectScreen(
+        terminal,
+        [](const Screen& s) {
+            return s.alternate() && s.Contains("2.5 Hz") && s.Contains("Dry:  70%") &&
+                   s.Contains("Wet:  30%") && s.Contains("9.8 ms") && Focused(s, "Frequency");
+        },
+        "the window as the preset has it, the rate slider focused");
+    EXPECT_FALSE(terminal.screen().cursorVisible());
+
+    terminal.Type(kTab);
+    ExpectScreen(
+        terminal, [](const Screen& s) { return Focused(s, "Dry:") && !Focused(s, "Frequency"); },
+        "Tab moves the focus to the mix slider");
+
+    terminal.Type(kRight);
+    ExpectScreen(
+        terminal,
+        [](const Screen& s) {
+            return s.Contains("Dry:  60%") && s.Contains("Wet:  40%") && s.Contains("saved (1)");
+        },
+        "Right moves the mix one step and saves");
+    EXPECT_EQ(ReadWholeFile(ini), "[Slow]\r\nFrequency=250\r\nAmplitude=40\r\nDepth=50\r\n");
+
+    terminal.Type(kEnd);
+    ExpectScreen(
+        terminal,
+        [](const Screen& s) {
+            return s.Contains("Dry:   0%") && s.Contains("Wet: 100%") && s.Contains("saved (2)");
+        },
+        "End moves the mix to all wet");
+
+    terminal.Type(kShiftTab);
+    ExpectScreen(
+        terminal, [](const Screen& s) { return Focused(s, "Frequency"); },
+        "Shift+Tab moves the focus back to the rate slider");
+    terminal.Type(kLeft);
+    ExpectScreen(
+        terminal, [](const Screen& s) { return s.Contains("2.4 Hz") && s.Contains("saved (3)"); },
+        "Left slows the rate by a tenth of a hertz");
+
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
+    EXPECT_FALSE(terminal.screen().alternate());
+    EXPECT_TRUE(terminal.screen().cursorVisible());
+    EXPECT_TRUE(terminal.screen().Contains("rate 2.4 Hz, mix 100 % wet, depth 50 (9.77 ms); saved"))
+        << terminal.screen().Dump();
+    EXPECT_EQ(ReadWholeFile(ini), "[Slow]\r\nFrequency=240\r\nAmplitude=100\r\nDepth=50\r\n");
+    const termios after = terminal.Mode();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(SettingsTerminal, ASmallTerminalGetsAMessageUntilItGrows) {
+    PseudoTerminal terminal(60, 20);
+    terminal.Start(Preset());
+    ExpectScreen(
+        terminal,
+        [](const Screen& s) {
+            return s.Contains("The terminal is 60 by 20 characters;") &&
+                   s.Contains("needs at least 80 by 24") && !s.Contains("Frequency");
+        },
+        "the message instead of the window");
+
+    // Keys other than q and Esc do nothing while the window cannot be seen.
+    terminal.Type(std::string(kTab) + kRight);
+    ASSERT_TRUE(terminal.WaitUntilRead());
+    terminal.Resize(80, 24);
+    ExpectScreen(
+        terminal,
+        [](const Screen& s) {
+            return s.Contains("2.5 Hz") && s.Contains("Dry:  70%") && Focused(s, "Frequency");
+        },
+        "the window once the terminal is large enough, unchanged");
+
+    terminal.Type("\x1b");  // a lone Escape, not the start of a key's sequence
+    EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
+    EXPECT_TRUE(
+        terminal.screen().Contains("rate 2.5 Hz, mix 30 % wet, depth 50 (9.77 ms); not "
+                                   "saved (no --save)"))
+        << terminal.screen().Dump();
+}
+
+TEST_F(SettingsTerminal, ASignalEndsTheProgramWithTheTerminalGivenBack) {
+    const struct {
+        const char* how;
+        int signal;
+        const char* keys;  // typed on the terminal, or null: the signal is sent
+    } rows[] = {
+        {"Ctrl+C", SIGINT, "\x03"},
+        {"kill", SIGTERM, nullptr},
+        {"hang-up", SIGHUP, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        PseudoTerminal terminal(80, 24);
+        const termios before = terminal.Mode();
+        terminal.Start(Preset());
+        ExpectScreen(
+            terminal, [](const Screen& s) { return s.alternate() && s.Contains("2.5 Hz"); },
+            "the window");
+        if (row.keys != nullptr) {
+            terminal.Type(row.keys);
+        } else {
+            kill(terminal.pid(), row.signal);
+        }
+        int signal = 0;
+        EXPECT_EQ(terminal.Wait(&signal), -1);
+        EXPECT_EQ(signal, row.signal);
+        EXPECT_FALSE(terminal.screen().alternate());
+        EXPECT_TRUE(terminal.screen().cursorVisible());
+        const termios after = terminal.Mode();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+    }
+}
+
+TEST_F(SettingsTerminal, AChangeThatCannotBeSavedIsShownAndFailsTheRun) {
+    PseudoTerminal terminal(80, 24);
+    std::vector<std::string> args = Preset();
+    args.insert(args.end(), {"--save", Path("missing/presets.ini").string() + "#Slow"});
+    terminal.Start(args);
+    ExpectScreen(
+        terminal, [](const Screen& s) { return s.Contains("2.5 Hz"); }, "the window");
+    terminal.Type(kRight);
+    ExpectScreen(
+        terminal, [](const Screen& s) { return s.Contains("2.6 Hz") && s.Contains("NOT SAVED"); },
+        "the failed save on the status line");
+    terminal.Type("q");
+    EXPECT_EQ(terminal.Wait(), 1);
+    EXPECT_TRUE(terminal.screen().Contains("the last change was not saved"))
+        << terminal.screen().Dump();
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+}
+
+}  // namespace
