@@ -32,6 +32,23 @@ enXml* FindElement(enXml& element, Match&& match) {
     return nullptr;
 }
 
+// Mirroring, searching and destroying the element tree all recurse once per level, so a
+// document nested without end would exhaust the stack; no preset comes near this depth.
+constexpr int kMaxNesting = 1000;
+
+// pugixml walks the document without recursion, so it can measure any depth safely.
+class NestingCheck : public pugi::xml_tree_walker {
+  public:
+    bool for_each(pugi::xml_node&) override {
+        tooDeep_ = depth() >= kMaxNesting;
+        return !tooDeep_;
+    }
+    bool tooDeep() const { return tooDeep_; }
+
+  private:
+    bool tooDeep_ = false;
+};
+
 class FileWriter : public pugi::xml_writer {
   public:
     explicit FileWriter(int fd) : fd_(fd) {}
@@ -61,6 +78,12 @@ XmlPresetFile::XmlPresetFile(const std::string& path, bool mayBeNew) : path_(pat
     if (!parsed) {
         throw HostError(path + " is not well-formed XML: " + parsed.description() + " at byte " +
                         std::to_string(parsed.offset));
+    }
+    NestingCheck nesting;
+    document_.traverse(nesting);
+    if (nesting.tooDeep()) {
+        throw HostError(path + " is nested more than " + std::to_string(kMaxNesting) +
+                        " elements deep, which no preset is");
     }
     if (const pugi::xml_node top = document_.document_element()) {
         root_ = std::make_unique<enXml>();

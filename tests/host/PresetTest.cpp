@@ -170,6 +170,12 @@ TEST_F(PresetTest, TailFollowsTheDepth) {
 TEST_F(PresetTest, PresetsThatCannotBeReadOrWritten) {
     WriteFile("bad.xml", "<song><Vibrato></song>");
     WriteFile("p.ini", "[Other]\r\nDepth=3\r\n");
+    // Well-formed, but nested deeper than any preset: a tree that deep must not exhaust the stack.
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    deep += "<Depth Value=\"3\"/>";
+    for (int i = 0; i < 200000; ++i) deep += "</a>";
+    WriteFile("deep.xml", deep);
     WriteAudio(Path("in.wav"), Tones(1, kRate, 1000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     struct Case {
         const char* name;
@@ -184,6 +190,10 @@ TEST_F(PresetTest, PresetsThatCannotBeReadOrWritten) {
         {"malformed XML, processed",
          {"process", Path("in.wav"), Path("out.wav"), "--preset-xml", Path("bad.xml")},
          "not well-formed"},
+        {"deeply nested XML, shown", {"preset", "show", Path("deep.xml")}, "nested"},
+        {"deeply nested XML, saved into",
+         {"preset", "save", Path("deep.xml"), "--depth", "3"},
+         "nested"},
         {"missing XML element", {"preset", "show", Path("p.xml").string() + "#None"}, "p.xml"},
         {"missing INI section",
          {"process", Path("in.wav"), Path("out.wav"), "--preset", Path("p.ini"), "--section", "x"},
