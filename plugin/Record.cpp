@@ -28,7 +28,8 @@ int CreateRecord(const StoredParameters& stored, EffectSettings** out) {
 
 int CopyRecord(EffectSettings** out, const EffectSettings& source) {
     auto& from = const_cast<EffectSettings&>(source);  // read only, but possibly being written
-    const double frequency = std::atomic_ref<double>(from.frequency).load(std::memory_order_relaxed);
+    const double frequency =
+        std::atomic_ref<double>(from.frequency).load(std::memory_order_relaxed);
     const double dryLevel = std::atomic_ref<double>(from.dryLevel).load(std::memory_order_relaxed);
     const int32_t depth = std::atomic_ref<int32_t>(from.depth).load(std::memory_order_relaxed);
     EffectSettings* record = AllocateZeroed(out);
@@ -39,6 +40,8 @@ int CopyRecord(EffectSettings** out, const EffectSettings& source) {
     return 1;
 }
 
-void FreeRecord(void* record) { std::free(record); }
+void FreeRecord(void* record) {
+    std::free(record);
+}
 
 }  // namespace vibrato

@@ -21,9 +21,8 @@ std::set<std::string> NamesInExportList() {
     while (map >> word) {
         if (word.size() < 2 || word.back() != ';') continue;
         word.pop_back();
-        const bool identifier = std::all_of(word.begin(), word.end(), [](unsigned char c) {
-            return std::isalnum(c) || c == '_';
-        });
+        const bool identifier = std::all_of(
+            word.begin(), word.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
         if (identifier) names.insert(word);
     }
     return names;
