@@ -17,7 +17,10 @@ class ScopedMachineRoot {
     }
     ~ScopedMachineRoot() {
         ::unsetenv("WINAPI_PREFIX");
+        // A test may have made the root read-only to see writes fail.
         std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     ScopedMachineRoot(const ScopedMachineRoot&) = delete;

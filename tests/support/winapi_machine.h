@@ -12,38 +12,30 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include "ScopedMachineRoot.h"
 
 namespace winapi_test {
 
 // Points WINAPI_PREFIX at a new, empty folder for the test's lifetime.
 class TempMachine : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "winapi-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("WINAPI_PREFIX", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("WINAPI_PREFIX");
-        std::error_code ignored;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(root_, ignored);
-    }
+    void SetUp() override { machine_.emplace(); }
+    void TearDown() override { machine_.reset(); }
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return machine_->path(); }
     // The platform spelling of a path under the root, with backslashes as a product writes it.
     std::wstring PlatformPath(const std::string& relative) const {
-        std::wstring text = (root_ / relative).wstring();
+        std::wstring text = (root() / relative).wstring();
         for (wchar_t& c : text)
             if (c == L'/') c = L'\\';
         return text;
     }
 
   private:
-    std::filesystem::path root_;
+    std::optional<ScopedMachineRoot> machine_;
 };
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
