@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "host/Errors.h"
 #include "host/PendingOutput.h"
@@ -36,17 +39,31 @@ enXml* FindElement(enXml& element, Match&& match) {
 // document nested without end would exhaust the stack; no preset comes near this depth.
 constexpr int kMaxNesting = 1000;
 
-// pugixml walks the document without recursion, so it can measure any depth safely.
-class NestingCheck : public pugi::xml_tree_walker {
+// Two faults that pugixml lets through. It walks the document without recursion, so it can
+// measure any depth safely. And it keeps an attribute given twice in one element, which XML does
+// not allow and which the write-back, finding attributes by name, could not keep apart.
+class DocumentCheck : public pugi::xml_tree_walker {
   public:
-    bool for_each(pugi::xml_node&) override {
-        tooDeep_ = depth() >= kMaxNesting;
-        return !tooDeep_;
+    bool for_each(pugi::xml_node& node) override {
+        if (depth() >= kMaxNesting) {
+            fault_ = "is nested more than " + std::to_string(kMaxNesting) +
+                     " elements deep, which no preset is";
+            return false;
+        }
+        std::unordered_set<std::string_view> names;
+        for (const pugi::xml_attribute attribute : node.attributes()) {
+            if (!names.insert(attribute.name()).second) {
+                fault_ = std::string("gives the attribute ") + attribute.name() +
+                         " twice in one element <" + node.name() + ">";
+                return false;
+            }
+        }
+        return true;
     }
-    bool tooDeep() const { return tooDeep_; }
+    const std::string& fault() const { return fault_; }
 
   private:
-    bool tooDeep_ = false;
+    std::string fault_;
 };
 
 class FileWriter : public pugi::xml_writer {
@@ -79,12 +96,9 @@ XmlPresetFile::XmlPresetFile(const std::string& path, bool mayBeNew) : path_(pat
         throw HostError(path + " is not well-formed XML: " + parsed.description() + " at byte " +
                         std::to_string(parsed.offset));
     }
-    NestingCheck nesting;
-    document_.traverse(nesting);
-    if (nesting.tooDeep()) {
-        throw HostError(path + " is nested more than " + std::to_string(kMaxNesting) +
-                        " elements deep, which no preset is");
-    }
+    DocumentCheck check;
+    document_.traverse(check);
+    if (!check.fault().empty()) throw HostError(path + " " + check.fault());
     if (const pugi::xml_node top = document_.document_element()) {
         root_ = std::make_unique<enXml>();
         Mirror(top, *root_);

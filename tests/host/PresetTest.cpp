@@ -176,6 +176,8 @@ TEST_F(PresetTest, PresetsThatCannotBeReadOrWritten) {
     deep += "<Depth Value=\"3\"/>";
     for (int i = 0; i < 200000; ++i) deep += "</a>";
     WriteFile("deep.xml", deep);
+    // Not well-formed either: an attribute given twice, which a write-back could not keep apart.
+    WriteFile("twice.xml", "<Preset><Depth Value=\"8\" Value=\"7\"/></Preset>");
     WriteAudio(Path("in.wav"), Tones(1, kRate, 1000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     struct Case {
         const char* name;
@@ -194,6 +196,9 @@ TEST_F(PresetTest, PresetsThatCannotBeReadOrWritten) {
         {"deeply nested XML, saved into",
          {"preset", "save", Path("deep.xml"), "--depth", "3"},
          "nested"},
+        {"an attribute given twice, saved into",
+         {"preset", "save", Path("twice.xml"), "--depth", "3"},
+         "twice"},
         {"missing XML element", {"preset", "show", Path("p.xml").string() + "#None"}, "p.xml"},
         {"missing INI section",
          {"process", Path("in.wav"), Path("out.wav"), "--preset", Path("p.ini"), "--section", "x"},
