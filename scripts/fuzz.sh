@@ -12,15 +12,16 @@ status=0
 for target in "$bin"/fuzz_*; do
   name=${target##*/fuzz_}
   seeds="$root/tests/fuzz/corpus/$name"
-  mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
+  mkdir -p "$work/$name/corpus" "$work/$name/artifacts" "$work/$name/tmp"
   echo "fuzz: $name for ${seconds}s"
-  if ! ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -print_final_stats=1 \
+  if ! TMPDIR="$work/$name/tmp" ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix="$work/$name/artifacts/" "$work/$name/corpus" "$seeds" \
       >"$work/$name/log" 2>&1; then
     echo "fuzz: $name FAILED; see $work/$name/log and $work/$name/artifacts/" >&2
     tail -40 "$work/$name/log" >&2
     status=1
   fi
+  rm -rf "${work:?}/$name/tmp"
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)|cov: ' "$work/$name/log" | tail -3 || true
 done
 exit $status

@@ -67,12 +67,16 @@ class Input {
     size_t position_ = 0;
 };
 
-// A fresh folder as the machine root (WINAPI_PREFIX) for the whole run, on a memory file system
-// when there is one; removed when the process ends normally.
+// A fresh folder as the machine root (WINAPI_PREFIX) for the whole run: under TMPDIR when it is
+// set (scripts/fuzz.sh points it into its work folder, which it clears, since libFuzzer does not
+// always end the process through exit), else on a memory file system when there is one.
 inline const std::filesystem::path& MachineRoot() {
     static const std::filesystem::path root = [] {
-        std::string pattern = std::filesystem::exists("/dev/shm") ? "/dev/shm/fuzz-machine-XXXXXX"
-                                                                  : "/tmp/fuzz-machine-XXXXXX";
+        const std::filesystem::path base =
+            std::getenv("TMPDIR") == nullptr && std::filesystem::exists("/dev/shm")
+                ? std::filesystem::path("/dev/shm")
+                : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "fuzz-machine-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         ::setenv("WINAPI_PREFIX", pattern.c_str(), 1);
         std::atexit([] {
