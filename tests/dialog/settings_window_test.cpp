@@ -2,7 +2,6 @@
 // as a host and a person drive it: trackbar messages, keys and mouse drags to the sliders, scroll
 // notifications to the dialog, and the host's message loop for what the window posts back.
 #include <commctrl.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "plugin/PluginApi.h"
+#include "support/LoadedPlugin.h"
 #include "support/ScopedMachineRoot.h"
 
 namespace {
@@ -18,25 +18,24 @@ constexpr int kRate = 24600, kMix = 24601, kDepth = 24602;
 constexpr int kRateLabel = 24614, kWetLabel = 24615, kDepthLabel = 24616, kDryLabel = 24618;
 constexpr WPARAM kNotification = 0x04000000;
 
-// Plug-in entry points, from one load of Plugin.so for the whole program: it starts up on a
-// machine without "Language.ini", so the dialog is its own.
+// Plug-in entry points, from one load of Plugin.so for the whole program, kept loaded to the end
+// as a host keeps it: it starts up on a machine without "Language.ini", so the dialog is its own.
 struct Plugin {
-    decltype(&::CreateSettingsWindow) createSettingsWindow = nullptr;
-    decltype(&::CopySettings) copySettings = nullptr;
-    decltype(&::Free) free = nullptr;
+    explicit Plugin(const testing_support::LoadedPlugin& library)
+        : createSettingsWindow(
+              library.Entry<decltype(&::CreateSettingsWindow)>("CreateSettingsWindow")),
+          copySettings(library.Entry<decltype(&::CopySettings)>("CopySettings")),
+          free(library.Entry<decltype(&::Free)>("Free")) {}
+    decltype(&::CreateSettingsWindow) createSettingsWindow;
+    decltype(&::CopySettings) copySettings;
+    decltype(&::Free) free;
 };
 
 Plugin& Loaded() {
     static Plugin plugin = [] {
         ScopedMachineRoot machine;
-        Plugin p;
-        void* library = dlopen(PLUGIN_SO, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return p;
-        p.createSettingsWindow = reinterpret_cast<decltype(p.createSettingsWindow)>(
-            dlsym(library, "CreateSettingsWindow"));
-        p.copySettings = reinterpret_cast<decltype(p.copySettings)>(dlsym(library, "CopySettings"));
-        p.free = reinterpret_cast<decltype(p.free)>(dlsym(library, "Free"));
-        return p;
+        static const auto* library = new testing_support::LoadedPlugin(PLUGIN_SO);
+        return Plugin(*library);
     }();
     return plugin;
 }
@@ -56,7 +55,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 class SettingsWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(Loaded().createSettingsWindow, nullptr) << dlerror();
+        ASSERT_NE(Loaded().createSettingsWindow, nullptr);
         static const bool registered = [] {
             WNDCLASSEXW wc{};
             wc.cbSize = sizeof wc;

@@ -1,11 +1,11 @@
 #include "tests/host/DirectPlugin.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "plugin/PluginApi.h"
+#include "support/LoadedPlugin.h"
 
 namespace hosttest {
 
@@ -27,25 +27,12 @@ uint32_t Feed(intptr_t context, StreamBlock* block) {
     return static_cast<uint32_t>(count);
 }
 
-template <typename F>
-F Entry(void* library, const char* name) {
-    void* symbol = dlsym(library, name);
-    EXPECT_NE(symbol, nullptr) << name;
-    return reinterpret_cast<F>(symbol);
-}
 }  // namespace
 
 Audio ProcessDirectly(const Audio& input, int64_t silence,
                       std::optional<RecordParameters> parameters) {
-    void* library = dlopen(PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(library, nullptr) << dlerror();
-    if (library == nullptr) return {};
-    const auto initialize = Entry<decltype(&Initialize)>(library, "Initialize");
-    const auto openStream = Entry<decltype(&OpenStream)>(library, "OpenStream");
-    const auto setCallback = Entry<decltype(&SetStreamCallBack)>(library, "SetStreamCallBack");
-    const auto processStream = Entry<decltype(&ProcessStream)>(library, "ProcessStream");
-    const auto closeStream = Entry<decltype(&CloseStream)>(library, "CloseStream");
-    const auto freeRecord = Entry<decltype(&Free)>(library, "Free");
+    const testing_support::LoadedPlugin library(PLUGIN_PATH);
+    const testing_support::CoreEntryPoints api(library);
 
     const int channels = input.channels;
     const int64_t frames = input.frames() + silence;
@@ -55,7 +42,7 @@ Audio ProcessDirectly(const Audio& input, int64_t silence,
     }
 
     EffectSettings* record = nullptr;
-    initialize(nullptr, nullptr, nullptr, &record);
+    api.initialize(nullptr, nullptr, nullptr, &record);
     if (parameters) {
         record->frequency = parameters->frequency;
         record->dryLevel = parameters->dryLevel;
@@ -63,8 +50,8 @@ Audio ProcessDirectly(const Audio& input, int64_t silence,
     }
     StreamFormat format{};
     format.sampleRate = input.sampleRate;
-    EXPECT_EQ(openStream(record, &format), 0);
-    setCallback(&Feed, reinterpret_cast<intptr_t>(&source), record);
+    EXPECT_EQ(api.openStream(record, &format), 0);
+    api.setStreamCallBack(&Feed, reinterpret_cast<intptr_t>(&source), record);
 
     constexpr int32_t kBlock = 4096;
     std::vector<std::vector<float>> buffers(channels, std::vector<float>(kBlock));
@@ -74,16 +61,15 @@ Audio ProcessDirectly(const Audio& input, int64_t silence,
     output.samples.reserve(frames * channels);
     for (int64_t done = 0; done < frames;) {
         block.frameCount = kBlock;
-        const uint32_t valid = processStream(&block, record);
+        const uint32_t valid = api.processStream(&block, record);
         for (uint32_t f = 0; f < valid; ++f) {
             for (int c = 0; c < channels; ++c) output.samples.push_back(buffers[c][f]);
         }
         done += valid;
         if (valid < static_cast<uint32_t>(kBlock)) break;
     }
-    closeStream(record);
-    freeRecord(record);
-    dlclose(library);
+    api.closeStream(record);
+    api.free(record);
     return output;
 }
 
