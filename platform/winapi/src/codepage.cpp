@@ -22,11 +22,6 @@ int Fail(DWORD error) {
     return 0;
 }
 
-bool IsScalarValue(wchar_t w) {
-    const auto c = static_cast<char32_t>(w);
-    return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
-}
-
 // The input as a view: a length of -1 takes the text with its terminator.
 template <typename Char>
 std::basic_string_view<Char> Input(const Char* text, int length) {

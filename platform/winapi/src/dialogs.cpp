@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "machine.h"
 #include "winapi/lasterror.h"
 #include "window_manager.h"
 
@@ -82,23 +83,10 @@ class Reader {
 
     // A zero-terminated UTF-16 string; surrogate pairs become one wide character.
     std::wstring String() {
-        std::wstring text;
-        for (;;) {
-            WORD unit = Word();
-            if (!ok_ || unit == 0) return text;
-            if (unit >= 0xD800 && unit < 0xDC00) {
-                WORD low = Word();
-                if (low >= 0xDC00 && low < 0xE000) {
-                    text +=
-                        static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                    continue;
-                }
-                if (low == 0) return text + L'\uFFFD';
-                text += L'\uFFFD';
-                unit = low;
-            }
-            text += (unit >= 0xD800 && unit < 0xE000) ? L'\uFFFD' : static_cast<wchar_t>(unit);
-        }
+        std::u16string units;
+        for (WORD unit = Word(); ok_ && unit != 0; unit = Word())
+            units += static_cast<char16_t>(unit);
+        return winapi::Utf16ToWide(units);
     }
 
     NameOrOrdinal Name() {

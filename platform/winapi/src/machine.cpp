@@ -33,11 +33,29 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+}  // namespace
+
 bool IsScalarValue(char32_t c) {
     return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF);
 }
 
-}  // namespace
+std::wstring Utf16ToWide(std::u16string_view units) {
+    std::wstring out;
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size()) {
+            const char32_t low = units[i + 1];
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        out += static_cast<wchar_t>(IsScalarValue(u) ? u : kReplacement);
+    }
+    return out;
+}
 
 std::filesystem::path MachineRoot() {
     if (const char* prefix = NonEmptyEnv("WINAPI_PREFIX")) return prefix;

@@ -30,6 +30,13 @@ bool IsBareFileName(std::wstring_view platformPath);
 std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 
+// True for a Unicode scalar value: not a surrogate and not past U+10FFFF.
+bool IsScalarValue(char32_t c);
+
+// Wide text from UTF-16 code units: a surrogate pair becomes one character, a lone surrogate
+// U+FFFD.
+std::wstring Utf16ToWide(std::u16string_view units);
+
 // The platform's error code for a failed system call's errno; `otherwise` for the rest.
 DWORD ErrorFromErrno(int code, DWORD otherwise);
 

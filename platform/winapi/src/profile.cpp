@@ -131,11 +131,8 @@ bool IsWritableKey(std::wstring_view key) {
 // A wide character outside Unicode (a lone surrogate, a value past U+10FFFF) has no encoding in
 // the file; writing a replacement would store a name or value other than the caller's.
 bool HasNonCharacter(std::wstring_view text) {
-    for (const wchar_t c : text) {
-        const auto code = static_cast<uint32_t>(c);
-        if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return true;
-    }
-    return false;
+    return std::any_of(text.begin(), text.end(),
+                       [](wchar_t c) { return !IsScalarValue(static_cast<char32_t>(c)); });
 }
 
 // What every write shares: the file's name, the Windows folder for a bare name, the change.

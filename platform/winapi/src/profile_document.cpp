@@ -29,7 +29,7 @@ std::string ToUtf16Le(std::wstring_view text) {
     };
     for (wchar_t w : text) {
         auto c = static_cast<uint32_t>(w);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+        if (!IsScalarValue(c)) c = 0xFFFD;
         if (c < 0x10000) {
             unit(c);
         } else {
@@ -42,25 +42,12 @@ std::string ToUtf16Le(std::wstring_view text) {
 }
 
 std::wstring FromUtf16Le(std::string_view bytes) {
-    std::wstring out;
-    out.reserve(bytes.size() / 2);
-    const size_t units = bytes.size() / 2;
-    auto unit = [bytes](size_t i) {
-        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * i])) |
-               (static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8);
-    };
-    for (size_t i = 0; i < units; ++i) {
-        const uint32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            const uint32_t low = unit(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        out += static_cast<wchar_t>(u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
     }
+    std::wstring out = Utf16ToWide(units);
     if (bytes.size() % 2 != 0) out += static_cast<wchar_t>(0xFFFD);
     return out;
 }
