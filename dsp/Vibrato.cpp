@@ -71,13 +71,15 @@ double ComputeLfoTaps(double phase, const BlockParameters& p, int32_t frames, Lf
 
 }  // namespace
 
+int64_t LongestDelayFrames(int32_t depth, int32_t sampleRate) {
+    const DepthGeometry geometry = GeometryFor(depth, sampleRate);
+    return geometry.halfDepth + static_cast<int64_t>(std::ceil(geometry.amplitude)) + 3;
+}
+
 bool SampleRateFits(int32_t sampleRate) {
-    if (sampleRate <= 0) return false;
-    const DepthGeometry geometry = GeometryFor(kMaxDepth, sampleRate);
-    // Smallest history index read: keep - halfDepth - ceil(amplitude) - 3, with keep for the
-    // largest block.
-    const double reach = geometry.halfDepth + std::ceil(geometry.amplitude) + 3.0;
-    return reach <= static_cast<double>(kHistoryLength - kMaxBlockFrames);
+    // The oldest tap of the largest block at the largest depth must stay inside the history.
+    return sampleRate > 0 &&
+           LongestDelayFrames(kMaxDepth, sampleRate) <= kHistoryLength - kMaxBlockFrames;
 }
 
 bool AllocateHistory(EffectSettings& settings) {

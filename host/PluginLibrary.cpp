@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -87,11 +86,7 @@ ParameterView ViewParameters(const EffectSettings& record) {
 }
 
 int64_t LongestDelayFrames(const EffectSettings& record, int32_t sampleRate) {
-    // The oldest tap of the interpolator lies halfDepth + 3 + ceil(amplitude) samples behind the
-    // newest input sample (see the processor's tap geometry).
-    const double depthSamples = vibrato::MsToSamples(ViewParameters(record).depthMs, sampleRate);
-    const auto halfDepth = static_cast<int64_t>(depthSamples) / 2;
-    return halfDepth + 3 + static_cast<int64_t>(std::ceil(depthSamples * 0.5));
+    return vibrato::LongestDelayFrames(record.depth, sampleRate);
 }
 
 OpenedStream::OpenedStream(const PluginLibrary& library, EffectSettings* record, int32_t sampleRate)
