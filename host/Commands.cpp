@@ -14,9 +14,6 @@
 namespace host {
 
 namespace {
-std::string PluginPath(const CommandLine& line) {
-    return line.pluginPath.empty() ? DefaultPluginPath() : line.pluginPath;
-}
 
 std::string VersionText(uint32_t version) {
     return std::to_string(version >> 16) + "." + std::to_string(version & 0xFFFF);
@@ -24,13 +21,6 @@ std::string VersionText(uint32_t version) {
 
 double Seconds(int64_t frames, int32_t sampleRate) {
     return static_cast<double>(frames) / sampleRate;
-}
-
-std::string ParametersText(const ParameterView& parameters) {
-    char text[128];
-    std::snprintf(text, sizeof(text), "rate %g Hz, mix %g %% wet, depth %d (%.2f ms)",
-                  parameters.rateHz, parameters.wetPercent, parameters.depth, parameters.depthMs);
-    return text;
 }
 
 void PrintSummary(const CommandLine& line, const AudioInput& input, const PipelineResult& result,
@@ -48,7 +38,7 @@ void PrintSummary(const CommandLine& line, const AudioInput& input, const Pipeli
 }  // namespace
 
 int RunInfo(const CommandLine& line) {
-    PluginLibrary library(PluginPath(line));
+    PluginLibrary library(ChosenPluginPath(line.pluginPath));
     const PluginDescription description = Describe(library);
     std::printf("name:    %s\nvendor:  %s\nversion: %s\nlibrary: %s\n", description.name.c_str(),
                 description.vendor.c_str(), VersionText(description.version).c_str(),
@@ -58,7 +48,7 @@ int RunInfo(const CommandLine& line) {
 
 int RunProcess(const CommandLine& line) {
     const ProcessOptions& options = line.process;
-    PluginLibrary library(PluginPath(line));
+    PluginLibrary library(ChosenPluginPath(line.pluginPath));
     Describe(library);
 
     AudioInput input(options.input);
@@ -90,7 +80,7 @@ int RunProcess(const CommandLine& line) {
 }
 
 int RunPresetSave(const CommandLine& line) {
-    PluginLibrary library(PluginPath(line));
+    PluginLibrary library(ChosenPluginPath(line.pluginPath));
     Describe(library);
     const Record record = LoadRecord(library, line.source);
     SaveRecord(library, *record, line.target);
@@ -100,7 +90,7 @@ int RunPresetSave(const CommandLine& line) {
 }
 
 int RunPresetShow(const CommandLine& line) {
-    PluginLibrary library(PluginPath(line));
+    PluginLibrary library(ChosenPluginPath(line.pluginPath));
     Describe(library);
     const ParameterView parameters = ViewParameters(*LoadRecord(library, line.source));
     std::printf("rate:  %g Hz\nmix:   %g %% wet\ndepth: %d (%.2f ms)\n", parameters.rateHz,

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -63,6 +64,10 @@ std::string DefaultPluginPath() {
     return (self.parent_path() / "Plugin.so").string();
 }
 
+std::string ChosenPluginPath(const std::string& option) {
+    return option.empty() ? DefaultPluginPath() : option;
+}
+
 PluginDescription Describe(const PluginLibrary& library) {
     PlugInDescriptor descriptor{};
     descriptor.size = sizeof(PlugInDescriptor);
@@ -83,6 +88,13 @@ Record AdoptRecord(const PluginLibrary& library, EffectSettings* record) {
 ParameterView ViewParameters(const EffectSettings& record) {
     return {record.frequency, (1.0 - record.dryLevel) * 100.0, record.depth,
             vibrato::ExponentialScale(record.depth, vibrato::kMinDepth, vibrato::kMaxDepth)};
+}
+
+std::string ParametersText(const ParameterView& parameters) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "rate %g Hz, mix %g %% wet, depth %d (%.2f ms)",
+                  parameters.rateHz, parameters.wetPercent, parameters.depth, parameters.depthMs);
+    return text;
 }
 
 int64_t LongestDelayFrames(const EffectSettings& record, int32_t sampleRate) {

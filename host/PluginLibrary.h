@@ -57,6 +57,8 @@ class PluginLibrary {
 
 // Plugin.so in the folder of the running executable.
 std::string DefaultPluginPath();
+// The library that the --plugin option names, or the default one when it names none.
+std::string ChosenPluginPath(const std::string& option);
 
 // What PlugInInfo says about the plug-in.
 struct PluginDescription {
@@ -84,6 +86,8 @@ struct ParameterView {
     double depthMs;  // the depth control mapped to its delay swing
 };
 ParameterView ViewParameters(const EffectSettings& record);
+// "rate 2.3 Hz, mix 80 % wet, depth 20 (2.42 ms)": the parameters in one line.
+std::string ParametersText(const ParameterView& parameters);
 
 // Frames after the last input frame that still carry delayed input, at the record's depth.
 int64_t LongestDelayFrames(const EffectSettings& record, int32_t sampleRate);

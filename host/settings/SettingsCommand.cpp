@@ -25,16 +25,8 @@ using settings::Key;
 // Escape key itself.
 constexpr int kEscapeWaitMs = 50;
 
-std::string PluginPath(const CommandLine& line) {
-    return line.pluginPath.empty() ? DefaultPluginPath() : line.pluginPath;
-}
-
 std::string ValuesText(const EffectSettings& record) {
-    const ParameterView view = ViewParameters(record);
-    char text[128];
-    std::snprintf(text, sizeof text, "rate %g Hz, mix %g %% wet, depth %d (%.2f ms)", view.rateHz,
-                  view.wetPercent, view.depth, view.depthMs);
-    return text;
+    return ParametersText(ViewParameters(record));
 }
 
 // The keys that go to the settings window, as the virtual keys of a keyboard.
@@ -114,7 +106,7 @@ class ChangeSaver {
 };
 
 SessionEnd RunSession(const CommandLine& line) {
-    PluginLibrary library(PluginPath(line));
+    PluginLibrary library(ChosenPluginPath(line.pluginPath));
     const PluginDescription description = Describe(library);
     const Record record = LoadRecord(library, line.source);
     // Taken over only once the preset is known to load, so that its errors read as usual.
@@ -175,7 +167,7 @@ SessionEnd RunSession(const CommandLine& line) {
 }
 
 int PrintWindow(const CommandLine& line) {
-    PluginLibrary library(PluginPath(line));
+    PluginLibrary library(ChosenPluginPath(line.pluginPath));
     Describe(library);
     const Record record = LoadRecord(library, line.source);
     const settings::SettingsWindow window(library, record.get(), {});
