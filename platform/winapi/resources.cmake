@@ -24,11 +24,13 @@ function(_winapi_rc_command rc_file output_res)
   # llvm-rc runs the C preprocessor over the script, so a header shared with the code may hold
   # the IDs; IMPLICIT_DEPENDS is not available for it, so the script's folder is a dependency.
   # Scripts are UTF-8 (code page 65001), so that translated texts may use any character.
+  # llvm-rc takes Windows-style options, so an absolute path such as /check/x.rc would be read
+  # as the option /C; "--" ends the options before the script's path.
   file(GLOB rc_headers ${rc_dir}/*.h)
   add_custom_command(
     OUTPUT ${output_res}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${WINAPI_LLVM_RC} /C 65001 ${include_flags} /FO ${output_res} ${rc_file}
+    COMMAND ${WINAPI_LLVM_RC} /C 65001 ${include_flags} /FO ${output_res} -- ${rc_file}
     DEPENDS ${rc_file} ${rc_headers} ${WINAPI_RC_INCLUDE}/winres.h
     COMMENT "Compiling resources ${rc_file}"
     VERBATIM)
