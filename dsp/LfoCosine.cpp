@@ -260,9 +260,9 @@ struct UniformSteps {
     return true;
 }
 
-// Four cosines of the phases p_0 + d (d = j * step, exact); returns true when some lane could
-// not be decided: those lanes of `undecided` are all ones, and their results are not the cosine.
-[[gnu::always_inline]] inline bool Cosine4(const Double4& d, const Double4& bh, const Double4& bl,
+// Four cosines of the phases p_0 + d (d = j * step, exact). The lanes that could not be decided
+// are all ones in `undecided`, and their results are not the cosine.
+[[gnu::always_inline]] inline void Cosine4(const Double4& d, const Double4& bh, const Double4& bl,
                                            double* out, Int4x64& undecided) {
     const Double4 s = d + bh;
     const Double4 big = s * kInverseStep + kRoundToInteger;
@@ -314,8 +314,6 @@ struct UniformSteps {
     const Double4 down = hi + (low - margin);
     std::memcpy(out, &up, sizeof up);
     undecided = up != down;
-    const Int4x64 half = undecided | __builtin_shufflevector(undecided, undecided, 2, 3, 0, 1);
-    return (half | __builtin_shufflevector(half, half, 1, 0, 3, 2))[0] != 0;
 }
 
 [[gnu::always_inline]] inline double CosinesBody(double phase, double increment, int32_t frames,
@@ -337,18 +335,18 @@ struct UniformSteps {
     const double step = steps.step;
     // The frames that the kernel leaves undecided are listed during the vector loop and go to
     // std::cos after it, so that no call (and no saving of vector registers around it) sits in
-    // the loop.
-    int32_t undecidedFrames[kCosineRunFrames];
+    // the loop. The list is written without a branch: about a quarter of the groups of four have
+    // an undecided lane, at random, and a mispredicted branch would stall the loop each time.
+    int32_t undecidedFrames[kCosineRunFrames + 4];
     int32_t undecidedCount = 0;
     Double4 index = {0.0, 1.0, 2.0, 3.0};
     int32_t j = 0;
     for (; j + 4 <= frames; j += 4) {
         Int4x64 undecided;
-        if (Cosine4(index * step, bh, bl, cosines + j, undecided)) [[unlikely]] {
-            for (int lane = 0; lane < 4; ++lane) {
-                undecidedFrames[undecidedCount] = j + lane;
-                undecidedCount += static_cast<int32_t>(undecided[lane] & 1);
-            }
+        Cosine4(index * step, bh, bl, cosines + j, undecided);
+        for (int lane = 0; lane < 4; ++lane) {
+            undecidedFrames[undecidedCount] = j + lane;
+            undecidedCount += static_cast<int32_t>(undecided[lane] & 1);
         }
         index += 4.0;
     }
