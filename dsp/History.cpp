@@ -39,20 +39,26 @@ float* PlaceWindow(float* buffer, int32_t start, int32_t copyOffset) {
 [[gnu::always_inline]] inline void CopyForward(float* dest, const float* source, int32_t count) {
     // Sixteen, then four floats at a time in vector registers; written out so that the compiler
     // keeps it a loop, which costs fewer instructions than the string move of the library's
-    // memcpy.
+    // memcpy. Four named vectors rather than an array of them: the compiler kept an array on the
+    // stack and stored every group there as well.
     typedef float Quad __attribute__((vector_size(16)));
-    int32_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        Quad quads[4];
-        std::memcpy(quads, source + i, sizeof quads);
-        std::memcpy(dest + i, quads, sizeof quads);
+    for (; count >= 16; count -= 16, source += 16, dest += 16) {
+        Quad q0, q1, q2, q3;
+        std::memcpy(&q0, source, sizeof q0);
+        std::memcpy(&q1, source + 4, sizeof q1);
+        std::memcpy(&q2, source + 8, sizeof q2);
+        std::memcpy(&q3, source + 12, sizeof q3);
+        std::memcpy(dest, &q0, sizeof q0);
+        std::memcpy(dest + 4, &q1, sizeof q1);
+        std::memcpy(dest + 8, &q2, sizeof q2);
+        std::memcpy(dest + 12, &q3, sizeof q3);
     }
-    for (; i + 4 <= count; i += 4) {
+    for (; count >= 4; count -= 4, source += 4, dest += 4) {
         Quad quad;
-        std::memcpy(&quad, source + i, sizeof quad);
-        std::memcpy(dest + i, &quad, sizeof quad);
+        std::memcpy(&quad, source, sizeof quad);
+        std::memcpy(dest, &quad, sizeof quad);
     }
-    for (; i < count; ++i) dest[i] = source[i];
+    for (; count > 0; --count) *dest++ = *source++;
 }
 
 // How many of the older kept samples the copy must hold once the window has moved `moved`
