@@ -1,10 +1,7 @@
 #include "afx/module_state.h"
 
 namespace {
-AFX_MODULE_STATE& ProcessDefaultState() {
-    static AFX_MODULE_STATE state("process");
-    return state;
-}
+constinit AFX_MODULE_STATE processDefaultState("process");
 // Every entry point of a module sets this, ProcessStream on the audio thread included, so a
 // thread's first use must not allocate. A library loaded later (dlopen) gets its thread-local
 // storage allocated lazily, on each thread's first access, unless it sits in the static block
@@ -17,10 +14,8 @@ AFX_MODULE_STATE& ProcessDefaultState() {
 thread_local AFX_MODULE_STATE* currentState AFX_STATIC_TLS = nullptr;
 }  // namespace
 
-AFX_MODULE_STATE::AFX_MODULE_STATE(const char* moduleName) : m_moduleName(moduleName) {}
-
 AFX_MODULE_STATE* AfxGetModuleState() {
-    return currentState != nullptr ? currentState : &ProcessDefaultState();
+    return currentState != nullptr ? currentState : &processDefaultState;
 }
 
 AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state) {
@@ -29,9 +24,15 @@ AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state) {
     return previous;
 }
 
+// The guard keeps the thread's pointer as it found it, null for the default state, and puts it
+// back: every call of an entry point passes through a guard, the audio thread's among them, and
+// this way it costs a load and two stores of the thread's pointer, with no call of the exported
+// functions (which a shared library calls through its symbol table).
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* newState)
-    : m_pPrevModuleState(AfxSetModuleState(newState)) {}
+    : m_pPrevModuleState(currentState) {
+    currentState = newState;
+}
 
 AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() {
-    AfxSetModuleState(m_pPrevModuleState);
+    currentState = m_pPrevModuleState;
 }

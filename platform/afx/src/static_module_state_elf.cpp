@@ -12,9 +12,12 @@
 #include "afx/module_state.h"
 #include "module_startup.h"
 
+namespace {
+constinit AFX_MODULE_STATE moduleState("module");
+}  // namespace
+
 __attribute__((visibility("hidden"))) AFX_MODULE_STATE* AfxGetStaticModuleState() {
-    static AFX_MODULE_STATE state("module");
-    return &state;
+    return &moduleState;
 }
 
 namespace {

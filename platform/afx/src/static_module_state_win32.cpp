@@ -10,11 +10,14 @@
 #include "afx/module_state.h"
 #include "module_startup.h"
 
+namespace {
+constinit AFX_MODULE_STATE moduleState("module");
+}  // namespace
+
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // the linker's name for this module's own image
 
 AFX_MODULE_STATE* AfxGetStaticModuleState() {
-    static AFX_MODULE_STATE state("module");
-    return &state;
+    return &moduleState;
 }
 
 namespace {

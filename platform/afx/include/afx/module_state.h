@@ -20,7 +20,9 @@ class CWinApp;
 // pointer is per thread, the state object is per module.
 class AFX_EXPORT AFX_MODULE_STATE {
   public:
-    explicit AFX_MODULE_STATE(const char* moduleName);
+    // Constant: a module's state exists before any of the module's code runs, so that taking it
+    // costs an entry point no check of a first use.
+    constexpr explicit AFX_MODULE_STATE(const char* moduleName) : m_moduleName(moduleName) {}
     AFX_MODULE_STATE(const AFX_MODULE_STATE&) = delete;
     AFX_MODULE_STATE& operator=(const AFX_MODULE_STATE&) = delete;
 
