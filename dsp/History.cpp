@@ -35,30 +35,50 @@ float* PlaceWindow(float* buffer, int32_t start, int32_t copyOffset) {
     return window;
 }
 
-// dest[0 .. count) = source[0 .. count), for regions that do not overlap.
-[[gnu::always_inline]] inline void CopyForward(float* dest, const float* source, int32_t count) {
-    // Sixteen, then four floats at a time in vector registers; written out so that the compiler
-    // keeps it a loop, which costs fewer instructions than the string move of the library's
-    // memcpy. Four named vectors rather than an array of them: the compiler kept an array on the
-    // stack and stored every group there as well.
-    typedef float Quad __attribute__((vector_size(16)));
-    for (; count >= 16; count -= 16, source += 16, dest += 16) {
-        Quad q0, q1, q2, q3;
-        std::memcpy(&q0, source, sizeof q0);
-        std::memcpy(&q1, source + 4, sizeof q1);
-        std::memcpy(&q2, source + 8, sizeof q2);
-        std::memcpy(&q3, source + 12, sizeof q3);
-        std::memcpy(dest, &q0, sizeof q0);
-        std::memcpy(dest + 4, &q1, sizeof q1);
-        std::memcpy(dest + 8, &q2, sizeof q2);
-        std::memcpy(dest + 12, &q3, sizeof q3);
+typedef float Quad __attribute__((vector_size(16)));
+
+// dest[i] = source[i] for i < 16 and, when `second` is given, second[i] as well: four loads, in
+// vector registers, for either.
+[[gnu::always_inline]] inline void CopySixteen(float* dest, float* second, const float* source) {
+    Quad q0, q1, q2, q3;
+    std::memcpy(&q0, source, sizeof q0);
+    std::memcpy(&q1, source + 4, sizeof q1);
+    std::memcpy(&q2, source + 8, sizeof q2);
+    std::memcpy(&q3, source + 12, sizeof q3);
+    std::memcpy(dest, &q0, sizeof q0);
+    std::memcpy(dest + 4, &q1, sizeof q1);
+    std::memcpy(dest + 8, &q2, sizeof q2);
+    std::memcpy(dest + 12, &q3, sizeof q3);
+    if (second != nullptr) {
+        std::memcpy(second, &q0, sizeof q0);
+        std::memcpy(second + 4, &q1, sizeof q1);
+        std::memcpy(second + 8, &q2, sizeof q2);
+        std::memcpy(second + 12, &q3, sizeof q3);
     }
-    for (; count >= 4; count -= 4, source += 4, dest += 4) {
-        Quad quad;
-        std::memcpy(&quad, source, sizeof quad);
-        std::memcpy(dest, &quad, sizeof quad);
+}
+
+// dest[0 .. count) = source[0 .. count), and second[0 .. count) too unless it is null, for
+// regions that do not overlap. Sixteen floats at a time, written out so that the compiler keeps
+// it a loop, which costs fewer instructions than the string move of the library's memcpy. A count
+// that is not a multiple of sixteen ends with the last sixteen floats, some of them written a
+// second time with the same values: a short block pays for no loops over the rest on every copy.
+[[gnu::always_inline]] inline void CopyForward(float* dest, float* second, const float* source,
+                                               int32_t count) {
+    if (count < 16) {
+        for (int32_t i = 0; i < count; ++i) {
+            dest[i] = source[i];
+            if (second != nullptr) second[i] = source[i];
+        }
+        return;
     }
-    for (; count > 0; --count) *dest++ = *source++;
+    const int32_t last = count - 16;
+    int32_t i = 0;
+    do {
+        CopySixteen(dest + i, second == nullptr ? nullptr : second + i, source + i);
+        i += 16;
+    } while (i <= last);
+    if (i < count)
+        CopySixteen(dest + last, second == nullptr ? nullptr : second + last, source + last);
 }
 
 // How many of the older kept samples the copy must hold once the window has moved `moved`
@@ -83,33 +103,41 @@ void ReleaseHistoryWindow(float* window) {
     if (window != nullptr) std::free(window - ReadRecord(window, 1));
 }
 
+namespace {
+
+// AppendToHistory while the copy is being built, which starts at buffer index copyOffset +
+// kFirstStart: this block's share of the older samples, and the block's input, which goes behind
+// the window as well unless the window jumps to the copy now. Not inlined: the other path, taken
+// by most blocks, then saves no registers for it.
+[[gnu::noinline]] float* AppendWhileBuilding(float* buffer, int32_t start, int32_t copyOffset,
+                                             const float* input, int32_t frames) {
+    const int32_t end = start + kHistoryLength;
+    const int32_t copyBegan = copyOffset + kFirstStart - kLead;
+    const int32_t before = OldCopied(start - copyBegan);
+    const int32_t after = OldCopied(start + frames - copyBegan);
+    const int32_t oldFirst = copyOffset + kFirstStart + before;
+    CopyForward(buffer + oldFirst - copyOffset, nullptr, buffer + oldFirst, after - before);
+    if (start + frames - copyBegan >= kLead) {
+        CopyForward(buffer + end - copyOffset, nullptr, input, frames);
+        return PlaceWindow(buffer, start + frames - copyOffset, 0);
+    }
+    CopyForward(buffer + end - copyOffset, buffer + end, input, frames);
+    return PlaceWindow(buffer, start + frames, copyOffset);
+}
+
+}  // namespace
+
 float* AppendToHistory(float* window, const float* input, int32_t frames) {
     if (frames == 0) return window;
     const int32_t start = ReadRecord(window, 1);
     int32_t copyOffset = ReadRecord(window, 2);
     float* const buffer = window - start;
-    // The buffer index where this block's input lands behind the kept samples.
-    const int32_t end = start + kHistoryLength;
 
     if (copyOffset == 0 && start >= kBuildFrom) copyOffset = start + kLead - kFirstStart;
-    if (copyOffset == 0) {
-        CopyForward(buffer + end, input, frames);
-        return PlaceWindow(buffer, start + frames, 0);
-    }
-
-    // Building the copy, which starts at buffer index copyOffset + kFirstStart: this block's
-    // share of the older samples, and the block's input.
-    const int32_t copyBegan = copyOffset + kFirstStart - kLead;
-    const int32_t before = OldCopied(start - copyBegan);
-    const int32_t after = OldCopied(start + frames - copyBegan);
-    const int32_t oldFirst = copyOffset + kFirstStart + before;
-    CopyForward(buffer + oldFirst - copyOffset, buffer + oldFirst, after - before);
-    CopyForward(buffer + end - copyOffset, input, frames);
-    if (start + frames - copyBegan >= kLead) {
-        return PlaceWindow(buffer, start + frames - copyOffset, 0);
-    }
-    CopyForward(buffer + end, input, frames);
-    return PlaceWindow(buffer, start + frames, copyOffset);
+    if (copyOffset != 0) return AppendWhileBuilding(buffer, start, copyOffset, input, frames);
+    // This block's input lands behind the kept samples.
+    CopyForward(buffer + start + kHistoryLength, nullptr, input, frames);
+    return PlaceWindow(buffer, start + frames, 0);
 }
 
 }  // namespace vibrato
