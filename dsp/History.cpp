@@ -8,12 +8,13 @@ namespace vibrato {
 
 namespace {
 
-// Buffer layout, in floats. The window starts at kFirstStart or later, leaving room for its two
-// records. Once it starts at kBuildFrom or later, the region from kFirstStart up, which it has
-// left, can take its copy: that copy ends at most kHistoryLength + kHistoryMaxAppend past
-// kFirstStart, below the window's records. The copy is whole, and the window jumps back to it,
-// once the window has moved kLead frames on; the buffer holds the window until then.
-constexpr int32_t kFirstStart = 2;
+// Buffer layout, in floats. The owner's bytes come first; the window starts at kFirstStart or
+// later, leaving room for them and its two records. Once it starts at kBuildFrom or later, the
+// region from kFirstStart up, which it has left, can take its copy: that copy ends at most
+// kHistoryLength + kHistoryMaxAppend past kFirstStart, below the window's records. The copy is
+// whole, and the window jumps back to it, once the window has moved kLead frames on; the buffer
+// holds the window until then.
+constexpr int32_t kFirstStart = static_cast<int32_t>(kHistoryOwnerBytes / sizeof(float)) + 2;
 constexpr int32_t kBuildFrom = kFirstStart + kHistoryLength + kHistoryMaxAppend + 2;
 constexpr int32_t kLead = 24576;
 // The kept samples that are older than the start of the copy: copied over the kLead frames.

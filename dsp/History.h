@@ -9,12 +9,16 @@
 // times its own length in copied samples, whatever its place in the cycle. Readers of the slot
 // see the same 40000-sample history wherever the window lies.
 //
+// The buffer begins with kHistoryOwnerBytes that belong to whoever holds the slot.
+//
 // The two floats just before the window record where the window starts in its buffer and where
 // its copy is being built, so that the slot alone identifies the buffer; they lie in the part that
 // the window has left behind, which nothing reads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vibrato {
 
@@ -22,11 +26,23 @@ inline constexpr int32_t kHistoryLength = 40000;
 // The longest block that AppendToHistory takes.
 inline constexpr int32_t kHistoryMaxAppend = 4096;
 
+// Bytes in front of every buffer for the slot's holder (the processor keeps what it derives from
+// the record's parameters there): zero when allocated, and never moved or written here.
+inline constexpr size_t kHistoryOwnerBytes = 64;
+
 // A zero-filled history, or null when the allocation fails.
 float* AllocateHistoryWindow();
 
 // Releases the buffer behind `window`; null does nothing.
 void ReleaseHistoryWindow(float* window);
+
+// The holder's kHistoryOwnerBytes of the buffer behind `window`, aligned as malloc aligns. Inline,
+// since every block asks for them: window[-1] holds the window's start in its buffer.
+inline void* HistoryOwnerBytes(float* window) {
+    int32_t start = 0;
+    std::memcpy(&start, window - 1, sizeof start);
+    return window - start;
+}
 
 // Drops the oldest `frames` samples and appends `input` (0 <= frames <= kHistoryMaxAppend).
 // Returns the window that now holds the history; the old window pointer is no longer valid.

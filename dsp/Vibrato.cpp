@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/LfoCosine.h"
 #include "dsp/MixChannel.h"
@@ -33,13 +35,10 @@ struct DepthTable {
 
 const DepthTable depthTable;
 
-// The parameters are written by the settings window's thread: read each once, without a race.
 // Values outside their ranges (a record written by something other than this plug-in) are pulled
 // back in, so that no tap can leave the history.
-BlockParameters ReadParameters(EffectSettings& settings) {
-    double frequency = std::atomic_ref<double>(settings.frequency).load(std::memory_order_relaxed);
-    double dryLevel = std::atomic_ref<double>(settings.dryLevel).load(std::memory_order_relaxed);
-    int32_t depth = std::atomic_ref<int32_t>(settings.depth).load(std::memory_order_relaxed);
+BlockParameters DeriveParameters(double frequency, double dryLevel, int32_t depth,
+                                 int32_t sampleRate) {
     if (!(frequency >= 0.0)) frequency = 0.0;
     if (frequency > 10.0) frequency = 10.0;
     if (!(dryLevel >= 0.0)) dryLevel = 0.0;
@@ -47,10 +46,44 @@ BlockParameters ReadParameters(EffectSettings& settings) {
     if (depth < kMinDepth) depth = kMinDepth;
     if (depth > kMaxDepth) depth = kMaxDepth;
 
-    const DepthGeometry geometry =
-        GeometryFromMs(depthTable.ms[depth - kMinDepth], settings.sampleRate);
+    const DepthGeometry geometry = GeometryFromMs(depthTable.ms[depth - kMinDepth], sampleRate);
     return {dryLevel, 1.0 - dryLevel, geometry.amplitude, geometry.halfDepth,
-            frequency * kTwoPi / static_cast<double>(settings.sampleRate)};
+            frequency * kTwoPi / static_cast<double>(sampleRate)};
+}
+
+// The last block's parameters as read and what was derived from them, kept in the owner's bytes
+// of channel 0's history: a block that reads the same values (most do) takes the derived ones as
+// they are, for a few compares. The bytes are zero when the stream opens, which no block matches
+// (its sample rate is positive).
+struct DerivedParameters {
+    uint64_t frequencyBits;
+    uint64_t dryLevelBits;
+    int32_t depth;
+    int32_t sampleRate;
+    BlockParameters derived;
+};
+static_assert(sizeof(DerivedParameters) <= kHistoryOwnerBytes);
+static_assert(std::is_trivially_copyable_v<DerivedParameters>);
+
+// The parameters are written by the settings window's thread: each is read once, without a race,
+// every block.
+const BlockParameters& ReadParameters(EffectSettings& settings) {
+    const double frequency =
+        std::atomic_ref<double>(settings.frequency).load(std::memory_order_relaxed);
+    const double dryLevel =
+        std::atomic_ref<double>(settings.dryLevel).load(std::memory_order_relaxed);
+    const int32_t depth = std::atomic_ref<int32_t>(settings.depth).load(std::memory_order_relaxed);
+    const int32_t sampleRate = settings.sampleRate;
+    // Compared bit for bit, so that a NaN read again counts as the same value.
+    const auto frequencyBits = std::bit_cast<uint64_t>(frequency);
+    const auto dryLevelBits = std::bit_cast<uint64_t>(dryLevel);
+    auto* last = static_cast<DerivedParameters*>(HistoryOwnerBytes(settings.history[0]));
+    if (last->frequencyBits != frequencyBits || last->dryLevelBits != dryLevelBits ||
+        last->depth != depth || last->sampleRate != sampleRate) {
+        *last = {frequencyBits, dryLevelBits, depth, sampleRate,
+                 DeriveParameters(frequency, dryLevel, depth, sampleRate)};
+    }
+    return last->derived;
 }
 
 static_assert(kChunkFrames <= kCosineRunFrames, "a chunk's cosines come from one run");
@@ -91,7 +124,7 @@ void ReleaseHistory(EffectSettings& settings) {
 }
 
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
-    const BlockParameters p = ReadParameters(settings);
+    const BlockParameters& p = ReadParameters(settings);
     const int32_t frames = block.frameCount;
     const size_t channelCount = block.channels.size();
     float* const* channels = block.channels.data();

@@ -1,7 +1,8 @@
 // The vibrato processor: a per-channel fractional delay swept by a cosine LFO around a fixed
 // centre, read with a 4-point cubic interpolator and mixed with the centre-delayed input.
 //
-// It owns no storage: its state (history, phase, frame count) lives in the instance record.
+// It owns no storage: its state (history, phase, frame count) lives in the instance record, and
+// what it derives from the record's parameters in front of channel 0's history.
 #pragma once
 
 #include <cstdint>
