@@ -230,13 +230,11 @@ struct UniformSteps {
 };
 
 // The run's steps when they are uniform and the kernel is proven for all its phases: p_0 > 0
-// normal, every phase below kCosineKernelLimit, the run spanning at most kCosineKernelSpan.
+// normal, every phase below kCosineKernelLimit, the run spanning at most kCosineKernelSpan. The
+// steps are not negative, so the checks of the run's end bound p_0 and the step from above too.
 [[gnu::always_inline]] inline bool StepsAreUniform(double p0, double increment, int32_t frames,
                                                    UniformSteps& steps) {
-    if (!(p0 >= 0x1p-900 && p0 < kCosineKernelLimit && increment >= 0.0 &&
-          increment <= kCosineKernelSpan)) {
-        return false;
-    }
+    if (!(p0 >= 0x1p-900 && increment >= 0.0)) return false;
     uint64_t bits = 0;
     std::memcpy(&bits, &p0, sizeof bits);
     const uint64_t exponent = bits & 0x7ff0000000000000ull;
@@ -250,7 +248,7 @@ struct UniformSteps {
     const Double4 multiples = BROADCAST(increment) * inverseUlp;  // exact: a power of two
     const Double4 rounded = (multiples + kRoundToInteger) - kRoundToInteger;
     const Double4 tie = multiples - rounded;
-    if (multiples[0] >= 0x1p51 || tie[0] == 0.5 || tie[0] == -0.5) return false;
+    if (multiples[0] >= 0x1p51 || __builtin_fabs(tie[0]) == 0.5) return false;
     const Double4 step = rounded * ulp;
     const Double4 end = BROADCAST(p0) + step * static_cast<double>(frames);
     if (!(end[0] < binadeEnd && end[0] < kCosineKernelLimit && end[0] - p0 <= kCosineKernelSpan)) {
@@ -340,8 +338,8 @@ struct UniformSteps {
     int32_t undecidedFrames[kCosineRunFrames + 4];
     int32_t undecidedCount = 0;
     Double4 index = {0.0, 1.0, 2.0, 3.0};
-    int32_t j = 0;
-    for (; j + 4 <= frames; j += 4) {
+    const int32_t groups = frames & ~3;
+    for (int32_t j = 0; j < groups; j += 4) {
         Int4x64 undecided;
         Cosine4(index * step, bh, bl, cosines + j, undecided);
         for (int lane = 0; lane < 4; ++lane) {
@@ -350,7 +348,7 @@ struct UniformSteps {
         }
         index += 4.0;
     }
-    for (; j < frames; ++j) undecidedFrames[undecidedCount++] = j;
+    for (int32_t j = groups; j < frames; ++j) undecidedFrames[undecidedCount++] = j;
     for (int32_t i = 0; i < undecidedCount; ++i) {
         const int32_t frame = undecidedFrames[i];
         cosines[frame] = std::cos(phase + static_cast<double>(frame) * step);
