@@ -65,6 +65,14 @@ struct DerivedParameters {
 static_assert(sizeof(DerivedParameters) <= kHistoryOwnerBytes);
 static_assert(std::is_trivially_copyable_v<DerivedParameters>);
 
+// Not inlined: the blocks that find their parameters as the last block left them then prepare
+// nothing for it.
+[[gnu::noinline]] void Remember(DerivedParameters& last, double frequency, double dryLevel,
+                                int32_t depth, int32_t sampleRate) {
+    last = {std::bit_cast<uint64_t>(frequency), std::bit_cast<uint64_t>(dryLevel), depth,
+            sampleRate, DeriveParameters(frequency, dryLevel, depth, sampleRate)};
+}
+
 // The parameters are written by the settings window's thread: each is read once, without a race,
 // every block.
 const BlockParameters& ReadParameters(EffectSettings& settings) {
@@ -80,8 +88,7 @@ const BlockParameters& ReadParameters(EffectSettings& settings) {
     auto* last = static_cast<DerivedParameters*>(HistoryOwnerBytes(settings.history[0]));
     if (last->frequencyBits != frequencyBits || last->dryLevelBits != dryLevelBits ||
         last->depth != depth || last->sampleRate != sampleRate) {
-        *last = {frequencyBits, dryLevelBits, depth, sampleRate,
-                 DeriveParameters(frequency, dryLevel, depth, sampleRate)};
+        Remember(*last, frequency, dryLevel, depth, sampleRate);
     }
     return last->derived;
 }
@@ -141,12 +148,20 @@ int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
     // so writing the run channel by channel gives the same samples as frame by frame.
     double phase = settings.lfoPhase;
     LfoTaps taps;
-    for (int32_t first = 0; first < frames; first += kChunkFrames) {
-        const int32_t run = std::min(kChunkFrames, frames - first);
+    const auto mixRun = [&](int32_t first, int32_t run) {
         phase = ComputeLfoTaps(phase, p, run, taps);
         for (size_t k = 0; k < channelCount; ++k) {
             const float* centre = settings.history[k] + keep + first - p.halfDepth;
             MixChannel(centre, taps, run, p.dryLevel, p.wet, channels[k] + first);
+        }
+    };
+    // A block of one run at most, as hosts usually send, goes without the loop over runs, whose
+    // bookkeeping such a block would pay on every call.
+    if (frames <= kChunkFrames) {
+        if (frames > 0) mixRun(0, frames);
+    } else {
+        for (int32_t first = 0; first < frames; first += kChunkFrames) {
+            mixRun(first, std::min(kChunkFrames, frames - first));
         }
     }
     settings.lfoPhase = phase;
