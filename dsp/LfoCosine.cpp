@@ -344,6 +344,7 @@ struct UniformSteps {
     for (; j + 4 <= frames; j += 4) {
         Int4x64 undecided;
         Cosine4(index * step, bh, bl, cosines + j, undecided);
+#pragma GCC unroll 4
         for (int lane = 0; lane < 4; ++lane) {
             undecidedFrames[undecidedCount] = j + lane;
             undecidedCount += static_cast<int32_t>(undecided[lane] & 1);
