@@ -104,7 +104,10 @@ int RunBatch(const PluginLibrary& library, const EffectSettings& preset, const C
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t index; (index = next.fetch_add(1)) < jobs.size();) {
-            RunJob(library, preset, options, static_cast<int>(workers), jobs[index], overall);
+            // Once fewer files are left to start than there are workers, workers fall idle: the
+            // last files may share out their channels over the cores those leave.
+            const size_t filesAtOnce = std::min(workers, jobs.size() - index);
+            RunJob(library, preset, options, static_cast<int>(filesAtOnce), jobs[index], overall);
         }
     };
     std::vector<std::thread> threads;
