@@ -75,16 +75,42 @@ uint32_t DeliverInput(intptr_t context, StreamBlock* block) {
 }
 
 // Moves `frames` frames between the interleaved layout of files and the planar layout of
-// chunks (channel c at planar + c * stride), in the direction `toPlanar`.
+// chunks (channel c at planar + c * stride), in the direction `toPlanar`. Stereo, the common case,
+// goes four frames at a time through vector shuffles: the reader and the writer each move every
+// sample of the stream once, and the scalar loop cost them more than the file I/O itself.
 template <int Channels, bool toPlanar>
 void Transpose(float* planar, int64_t stride, float* interleaved, int64_t frames) {
-    for (int c = 0; c < Channels; ++c) {
-        float* channel = planar + c * stride;
-        for (int64_t f = 0; f < frames; ++f) {
+    int64_t f = 0;
+    if constexpr (Channels == 2) {
+        typedef float Float4 __attribute__((vector_size(16)));
+        float* left = planar;
+        float* right = planar + stride;
+        for (; f + 4 <= frames; f += 4) {
+            Float4 a, b;
             if constexpr (toPlanar) {
-                channel[f] = interleaved[f * Channels + c];
+                std::memcpy(&a, interleaved + 2 * f, sizeof a);
+                std::memcpy(&b, interleaved + 2 * f + 4, sizeof b);
+                const Float4 l = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+                const Float4 r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+                std::memcpy(left + f, &l, sizeof l);
+                std::memcpy(right + f, &r, sizeof r);
             } else {
-                interleaved[f * Channels + c] = channel[f];
+                Float4 l, r;
+                std::memcpy(&l, left + f, sizeof l);
+                std::memcpy(&r, right + f, sizeof r);
+                a = __builtin_shufflevector(l, r, 0, 4, 1, 5);
+                b = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+                std::memcpy(interleaved + 2 * f, &a, sizeof a);
+                std::memcpy(interleaved + 2 * f + 4, &b, sizeof b);
+            }
+        }
+    }
+    for (; f < frames; ++f) {
+        for (int c = 0; c < Channels; ++c) {
+            if constexpr (toPlanar) {
+                planar[c * stride + f] = interleaved[f * Channels + c];
+            } else {
+                interleaved[f * Channels + c] = planar[c * stride + f];
             }
         }
     }
