@@ -2,6 +2,8 @@
 # Many files: 32 one-minute stereo 44.1 kHz float WAVs through vibrato-host, one process per
 # file one after another, against one `process ... -o DIR` with a worker per core; RUNS
 # interleaved rounds, medians and their ratio (goal: at least 6 times faster on 8 or more cores).
+# One file alone shares its channels out over audio threads; the same sequence with one audio
+# thread per file (--channel-threads 1) is timed too, as the host ran files before it did.
 # Then the fixed cost of a file: wall time and page faults of one process for a 0.1 s file, and
 # the time per file inside one batch of 200 such files.
 # Usage: bench/batch.sh BIN_DIR      (RUNS=3, FILES=32, WORK=bench/out by default)
@@ -29,12 +31,16 @@ done
 
 ms() { echo $(( $(date +%s%N) / 1000000 )); }
 median() { tr ' ' '\n' <<< "$1" | grep -v '^$' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-sequential="" batch=""
+sequential="" single="" batch=""
 for ((r = 1; r <= runs; r++)); do
   rm -rf out-seq out-batch && mkdir out-seq
   start=$(ms)
   for f in in/*.wav; do "$host" process --quiet "$f" "out-seq/$(basename "$f")"; done
   sequential+="$(( $(ms) - start )) "
+  rm -rf out-seq && mkdir out-seq
+  start=$(ms)
+  for f in in/*.wav; do "$host" process --quiet --channel-threads 1 "$f" "out-seq/$(basename "$f")"; done
+  single+="$(( $(ms) - start )) "
   start=$(ms)
   "$host" process --quiet in/*.wav -o out-batch
   batch+="$(( $(ms) - start )) "
@@ -44,11 +50,13 @@ done
 cmp -s <(sox out-seq/take-1.wav -t f32 -) <(sox out-batch/take-1.wav -t f32 -) || { echo "batch.sh: batch output differs" >&2; exit 1; }
 s=$(median "$sequential")
 b=$(median "$batch")
+one=$(median "$single")
 echo "$files one-minute stereo float WAVs on $(nproc) cores, $runs interleaved rounds, median wall clock"
-awk -v s="$s" -v b="$b" -v sa="$sequential" -v ba="$batch" 'BEGIN {
-  printf "| %-34s | %8.2f s | runs, ms: %s|\n", "one process per file, in turn", s / 1000, sa
-  printf "| %-34s | %8.2f s | runs, ms: %s|\n", "one process, -o DIR, a worker per core", b / 1000, ba
-  printf "speed-up %.1f times (goal: at least 6 on 8 or more cores)\n", s / b }'
+awk -v s="$s" -v b="$b" -v o="$one" -v sa="$sequential" -v ba="$batch" -v oa="$single" 'BEGIN {
+  printf "| %-38s | %8.2f s | runs, ms: %s|\n", "one process per file, in turn", s / 1000, sa
+  printf "| %-38s | %8.2f s | runs, ms: %s|\n", "the same, one audio thread per file", o / 1000, oa
+  printf "| %-38s | %8.2f s | runs, ms: %s|\n", "one process, -o DIR, a worker per core", b / 1000, ba
+  printf "speed-up %.1f times (goal: at least 6 on 8 or more cores); %.1f times against one audio thread per file\n", s / b, o / b }'
 
 echo
 echo "Fixed cost of a file (0.1 s stereo float WAV)"

@@ -342,6 +342,7 @@ struct UniformSteps {
     for (int32_t j = 0; j < groups; j += 4) {
         Int4x64 undecided;
         Cosine4(index * step, bh, bl, cosines + j, undecided);
+#pragma GCC unroll 4
         for (int lane = 0; lane < 4; ++lane) {
             undecidedFrames[undecidedCount] = j + lane;
             undecidedCount += static_cast<int32_t>(undecided[lane] & 1);

@@ -1,96 +1,22 @@
 #include "dsp/MixChannel.h"
 
-#include <cstring>
+#include "dsp/MixKernel.h"
 
 namespace vibrato {
 
 namespace {
 
-typedef float Float4 __attribute__((vector_size(16)));
-typedef double Double4 __attribute__((vector_size(32)));
-typedef int32_t Int4 __attribute__((vector_size(16)));
-
-inline Float4 Load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// MixOne for four frames at a time: lane by lane the same operations in the same order, so the
-// samples come out bit for bit as MixOne's. Nothing here may be fused into a multiply-add (the
-// build forbids contraction, and no variant is built for FMA).
-[[gnu::always_inline]] inline void MixChannelBody(const float* centre, const LfoTaps& taps,
-                                                  int32_t frames, double dry, double wet,
-                                                  float* out) {
-    int32_t j = 0;
-    for (; j + 4 <= frames; j += 4) {
-        // Each frame's four taps are adjacent: load them as one row, then transpose the four
-        // rows into one vector per tap.
-        const Float4 a = Load4(centre + taps.tapOffset[j]);
-        const Float4 b = Load4(centre + taps.tapOffset[j + 1]);
-        const Float4 c = Load4(centre + taps.tapOffset[j + 2]);
-        const Float4 d = Load4(centre + taps.tapOffset[j + 3]);
-        const Float4 ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-        const Float4 ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-        const Float4 cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-        const Float4 cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-        const Double4 y0 =
-            __builtin_convertvector(__builtin_shufflevector(ab01, cd01, 0, 1, 4, 5), Double4);
-        const Double4 y1 =
-            __builtin_convertvector(__builtin_shufflevector(ab01, cd01, 2, 3, 6, 7), Double4);
-        const Double4 y2 =
-            __builtin_convertvector(__builtin_shufflevector(ab23, cd23, 0, 1, 4, 5), Double4);
-        const Double4 y3 =
-            __builtin_convertvector(__builtin_shufflevector(ab23, cd23, 2, 3, 6, 7), Double4);
-        Double4 frac;
-        std::memcpy(&frac, taps.frac + j, sizeof frac);
-
-        const Double4 c1 = 0.5 * (y2 - y0);
-        const Double4 c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);
-        const Double4 c3 = 0.5 * (y3 + (3.0 * (y1 - y2) - y0));
-        const Float4 r =
-            __builtin_convertvector(((c3 * frac + c2) * frac + c1) * frac + y1, Float4);
-        const Double4 x = __builtin_convertvector(Load4(centre + j), Double4);
-        const Double4 mixed = dry * x + wet * __builtin_convertvector(r, Double4);
-        const Float4 result = __builtin_convertvector(mixed, Float4);
-        std::memcpy(out + j, &result, sizeof result);
+struct GenericWidening {
+    [[gnu::always_inline]] static inline void Widen(Float4 v, Double4& wide) {
+        wide = __builtin_convertvector(v, Double4);
     }
-    for (; j < frames; ++j) {
+};
+
+// The frames after the last whole group of four.
+void MixTail(const float* centre, const LfoTaps& taps, int32_t first, int32_t frames, double dry,
+             double wet, float* out) {
+    for (int32_t j = first; j < frames; ++j) {
         out[j] = MixOne(centre + taps.tapOffset[j], centre[j], taps.frac[j], dry, wet);
-    }
-}
-
-// floor(w) as an int, for |w| far below 2^31: truncation, one less where that rounded up.
-inline int32_t FloorToInt(double w) {
-    const auto truncated = static_cast<int32_t>(w);
-    return truncated - (w < static_cast<double>(truncated) ? 1 : 0);
-}
-
-// TapsFromCosines four frames at a time; lane by lane the operations of FloorToInt and the
-// subtraction that follows it.
-[[gnu::always_inline]] inline void TapsBody(const double* cosines, double amplitude, int32_t frames,
-                                            LfoTaps& taps) {
-    const Int4 lanes = {0, 1, 2, 3};
-    int32_t j = 0;
-    for (; j + 4 <= frames; j += 4) {
-        Double4 cosine;
-        std::memcpy(&cosine, cosines + j, sizeof cosine);
-        const Double4 w = cosine * amplitude;
-        const Int4 truncated = __builtin_convertvector(w, Int4);
-        // -1 in the lanes where truncation rounded up
-        const Int4 roundedUp =
-            __builtin_convertvector(w < __builtin_convertvector(truncated, Double4), Int4);
-        const Int4 index = truncated + roundedUp;
-        const Double4 frac = w - __builtin_convertvector(index, Double4);
-        const Int4 offset = index + (lanes + (j - 3));
-        std::memcpy(taps.frac + j, &frac, sizeof frac);
-        std::memcpy(taps.tapOffset + j, &offset, sizeof offset);
-    }
-    for (; j < frames; ++j) {
-        const double w = cosines[j] * amplitude;
-        const int32_t index = FloorToInt(w);
-        taps.frac[j] = w - index;
-        taps.tapOffset[j] = j + index - 3;
     }
 }
 
@@ -125,39 +51,27 @@ void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t fr
 
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                         double wet, float* out) {
-    MixChannelBody(centre, taps, frames, dry, wet, out);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-bool AvxMixAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
-// Four doubles to a register, and three-operand instructions: about half the instructions.
-__attribute__((target("avx"))) void MixChannelAvx(const float* centre, const LfoTaps& taps,
-                                                  int32_t frames, double dry, double wet,
-                                                  float* out) {
-    MixChannelBody(centre, taps, frames, dry, wet, out);
-}
-
-__attribute__((target("avx"))) void TapsFromCosinesAvx(const double* cosines, double amplitude,
-                                                       int32_t frames, LfoTaps& taps) {
-    TapsBody(cosines, amplitude, frames, taps);
-}
-#else
-bool AvxMixAvailable() {
-    return false;
+    const int32_t done = MixGroups<GenericWidening>(centre, taps, frames, dry, wet, out);
+    MixTail(centre, taps, done, frames, dry, wet, out);
 }
 
 void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                    float* out) {
-    MixChannelBody(centre, taps, frames, dry, wet, out);
+    const int32_t done = MixChannelAvxGroups(centre, taps, frames, dry, wet, out);
+    MixTail(centre, taps, done, frames, dry, wet, out);
 }
 
 void TapsFromCosinesAvx(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps) {
-    TapsBody(cosines, amplitude, frames, taps);
+    TapsFromCosinesAvxBuild(cosines, amplitude, frames, taps);
 }
+
+bool AvxMixAvailable() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
 #endif
+}
 
 }  // namespace vibrato

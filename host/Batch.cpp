@@ -78,12 +78,13 @@ std::string Describe(const std::exception_ptr& failure) {
 }
 
 void RunJob(const PluginLibrary& library, const EffectSettings& preset,
-            const ProcessOptions& options, Job& job, OverallProgress& overall) {
+            const ProcessOptions& options, int workers, Job& job, OverallProgress& overall) {
     try {
         EffectSettings* copy = nullptr;
         library.Require(library.api().copySettings, "CopySettings")(&copy, &preset);
         const Record record = AdoptRecord(library, copy);
-        job.result = ProcessFile(library, record.get(), options, job.input, job.output, &overall);
+        job.result =
+            ProcessFile(library, record.get(), options, job.input, job.output, &overall, workers);
     } catch (...) {
         job.failure = Describe(std::current_exception());
     }
@@ -103,7 +104,10 @@ int RunBatch(const PluginLibrary& library, const EffectSettings& preset, const C
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t index; (index = next.fetch_add(1)) < jobs.size();) {
-            RunJob(library, preset, options, jobs[index], overall);
+            // Once fewer files are left to start than there are workers, workers fall idle: the
+            // last files may share out their channels over the cores those leave.
+            const size_t filesAtOnce = std::min(workers, jobs.size() - index);
+            RunJob(library, preset, options, static_cast<int>(filesAtOnce), jobs[index], overall);
         }
     };
     std::vector<std::thread> threads;

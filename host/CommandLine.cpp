@@ -166,6 +166,12 @@ void AddProcess(CLI::App& app, CommandLine& line, PresetOptions& preset) {
             "Compression level for FLAC, Ogg, Opus and MP3, 0 (fastest, largest) to 1 "
             "(smallest; FLAC level 8)")
         ->transform(Decimal(0.0, 1.0, false));
+    process
+        ->add_option("--channel-threads", options.channelThreads,
+                     "Audio threads per file, each running its own plug-in instance over its share "
+                     "of the channels (default: one per channel while cores are free; the output "
+                     "is the same)")
+        ->transform(Decimal(1, vibrato::kMaxChannels, true));
     process->add_option("--block", options.blockFrames, "Frames per processing block")
         ->transform(Decimal(1, kMaxHostBlockFrames, true))
         ->capture_default_str();

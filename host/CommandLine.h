@@ -20,6 +20,9 @@ struct ProcessOptions {
     std::vector<std::string> inputs;
     std::string outputFolder;
     int jobs = 0;  // files processed at once; 0: one per core
+    // Records, each on its own audio thread, that share out a file's channels; 0: as many as
+    // the channels and free cores allow (ChannelLanes)
+    int channelThreads = 0;
     OutputFormatRequest format;
     int32_t blockFrames = 4096;
     bool tail = true;

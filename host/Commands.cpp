@@ -54,7 +54,7 @@ int RunProcess(const CommandLine& line) {
     if (!options.outputFolder.empty()) return RunBatch(library, *preset, line);
 
     const FileResult file =
-        ProcessFile(library, preset.get(), options, options.input, options.output, nullptr);
+        ProcessFile(library, preset.get(), options, options.input, options.output, nullptr, 1);
     if (!options.quiet) PrintSummary(line, file, ViewParameters(*preset));
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "host/Pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -27,6 +29,8 @@ struct Chunk {
     int64_t frames = 0;          // input frames held; the rest of each channel is silence
     int64_t produced = 0;        // frames the plug-in reported valid
     bool last = false;           // nothing follows this chunk
+    // Lanes still processing the chunk; the one that brings it to 0 hands it to the writer.
+    std::atomic<int> lanesLeft{0};
 };
 
 // Where the read callback finds the input of the block being processed: the chunk's channels
@@ -36,6 +40,20 @@ struct Delivery {
     int channels = 0;
     int64_t next = 0;
     int64_t end = 0;
+};
+
+// One record and the channels it processes, with what its audio thread alone touches.
+struct Lane {
+    Lane(EffectSettings* laneRecord, int first, int count)
+        : record(laneRecord), firstChannel(first), filled(kChunkCount) {
+        delivery.channels = count;
+        block.channels.resize(count);
+    }
+    EffectSettings* record;
+    int firstChannel;
+    BlockQueue<Chunk> filled;  // reader -> this lane
+    StreamBlock block{};
+    Delivery delivery;
 };
 
 // The read callback. The host hands ProcessStream blocks that address the chunk itself, so the
@@ -57,16 +75,42 @@ uint32_t DeliverInput(intptr_t context, StreamBlock* block) {
 }
 
 // Moves `frames` frames between the interleaved layout of files and the planar layout of
-// chunks (channel c at planar + c * stride), in the direction `toPlanar`.
+// chunks (channel c at planar + c * stride), in the direction `toPlanar`. Stereo, the common case,
+// goes four frames at a time through vector shuffles: the reader and the writer each move every
+// sample of the stream once, and the scalar loop cost them more than the file I/O itself.
 template <int Channels, bool toPlanar>
 void Transpose(float* planar, int64_t stride, float* interleaved, int64_t frames) {
-    for (int c = 0; c < Channels; ++c) {
-        float* channel = planar + c * stride;
-        for (int64_t f = 0; f < frames; ++f) {
+    int64_t f = 0;
+    if constexpr (Channels == 2) {
+        typedef float Float4 __attribute__((vector_size(16)));
+        float* left = planar;
+        float* right = planar + stride;
+        for (; f + 4 <= frames; f += 4) {
+            Float4 a, b;
             if constexpr (toPlanar) {
-                channel[f] = interleaved[f * Channels + c];
+                std::memcpy(&a, interleaved + 2 * f, sizeof a);
+                std::memcpy(&b, interleaved + 2 * f + 4, sizeof b);
+                const Float4 l = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+                const Float4 r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+                std::memcpy(left + f, &l, sizeof l);
+                std::memcpy(right + f, &r, sizeof r);
             } else {
-                interleaved[f * Channels + c] = channel[f];
+                Float4 l, r;
+                std::memcpy(&l, left + f, sizeof l);
+                std::memcpy(&r, right + f, sizeof r);
+                a = __builtin_shufflevector(l, r, 0, 4, 1, 5);
+                b = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+                std::memcpy(interleaved + 2 * f, &a, sizeof a);
+                std::memcpy(interleaved + 2 * f + 4, &b, sizeof b);
+            }
+        }
+    }
+    for (; f < frames; ++f) {
+        for (int c = 0; c < Channels; ++c) {
+            if constexpr (toPlanar) {
+                planar[c * stride + f] = interleaved[f * Channels + c];
+            } else {
+                interleaved[f * Channels + c] = planar[c * stride + f];
             }
         }
     }
@@ -88,10 +132,10 @@ void WithChannelCount(int channels, Run&& run) {
 
 class Pipeline {
   public:
-    Pipeline(const PluginLibrary& library, EffectSettings* record, SNDFILE* in, SNDFILE* out,
-             const PipelineSettings& settings, Progress& progress, const std::string& outputName)
+    Pipeline(const PluginLibrary& library, std::span<EffectSettings* const> records, SNDFILE* in,
+             SNDFILE* out, const PipelineSettings& settings, Progress& progress,
+             const std::string& outputName)
         : library_(library),
-          record_(record),
           in_(in),
           out_(out),
           settings_(settings),
@@ -100,8 +144,17 @@ class Pipeline {
           capacity_(ChunkCapacity(settings.blockFrames)),
           chunks_(kChunkCount),
           free_(kChunkCount),
-          filled_(kChunkCount),
           processed_(kChunkCount) {
+        const int laneCount = static_cast<int>(records.size());
+        if (laneCount < 1 || laneCount > settings.channels) {
+            throw HostError("the pipeline needs between 1 and " +
+                            std::to_string(settings.channels) + " records, one per lane");
+        }
+        for (int k = 0; k < laneCount; ++k) {
+            const int first = k * settings.channels / laneCount;
+            const int end = (k + 1) * settings.channels / laneCount;
+            lanes_.emplace_back(records[k], first, end - first);
+        }
         for (Chunk& chunk : chunks_) {
             chunk.samples.assign(capacity_ * settings.channels, 0.0f);
             free_.Push(&chunk);
@@ -111,20 +164,21 @@ class Pipeline {
             readScratch_.resize(PieceFrames() * settings.channels);
             writeScratch_.resize(PieceFrames() * settings.channels);
         }
-        block_.channels.resize(settings.channels);
     }
 
     PipelineResult Run() {
-        std::thread reader, writer;
+        std::vector<std::thread> threads;
         try {
-            reader = std::thread([this] { Guarded([this] { ReadLoop(); }); });
-            writer = std::thread([this] { Guarded([this] { WriteLoop(); }); });
-            ProcessLoop();
+            threads.emplace_back([this] { Guarded([this] { ReadLoop(); }); });
+            threads.emplace_back([this] { Guarded([this] { WriteLoop(); }); });
+            for (size_t k = 1; k < lanes_.size(); ++k) {
+                threads.emplace_back([this, k] { Guarded([this, k] { ProcessLoop(lanes_[k]); }); });
+            }
+            ProcessLoop(lanes_.front());
         } catch (...) {
             Fail(std::current_exception());
         }
-        if (reader.joinable()) reader.join();
-        if (writer.joinable()) writer.join();
+        for (std::thread& thread : threads) thread.join();
         if (!failure_.empty()) throw HostError(failure_);
         return result_;
     }
@@ -160,7 +214,7 @@ class Pipeline {
             }
         }
         free_.Close();
-        filled_.Close();
+        for (Lane& lane : lanes_) lane.filled.Close();
         processed_.Close();
     }
 
@@ -185,7 +239,11 @@ class Pipeline {
             chunk->frames += silence;
             const bool last = inputEnded && tailLeft == 0;
             chunk->last = last;
-            if (!filled_.Push(chunk) || last) return;
+            chunk->lanesLeft.store(static_cast<int>(lanes_.size()), std::memory_order_relaxed);
+            for (Lane& lane : lanes_) {
+                if (!lane.filled.Push(chunk)) return;
+            }
+            if (last) return;
         }
     }
 
@@ -214,34 +272,42 @@ class Pipeline {
         return frames;
     }
 
-    // The audio thread: every chunk through ProcessStream, block after block.
-    void ProcessLoop() {
+    // A lane's audio thread: its channels of every chunk through ProcessStream, block after
+    // block.
+    void ProcessLoop(Lane& lane) {
         const EntryPoints& api = library_.api();
-        api.setStreamCallBack(&DeliverInput, reinterpret_cast<intptr_t>(&delivery_), record_);
-        delivery_.channels = settings_.channels;
+        api.setStreamCallBack(&DeliverInput, reinterpret_cast<intptr_t>(&lane.delivery),
+                              lane.record);
+        Delivery& delivery = lane.delivery;
+        StreamBlock& block = lane.block;
         const int32_t blockFrames = settings_.blockFrames;
-        while (Chunk* chunk = filled_.Pop()) {
-            for (int c = 0; c < settings_.channels; ++c)
-                delivery_.channel[c] = ChannelOf(*chunk, c);
-            delivery_.end = chunk->frames;
-            chunk->produced = 0;
+        while (Chunk* chunk = lane.filled.Pop()) {
+            for (int c = 0; c < delivery.channels; ++c) {
+                delivery.channel[c] = ChannelOf(*chunk, lane.firstChannel + c);
+            }
+            delivery.end = chunk->frames;
             for (int64_t first = 0; first < chunk->frames; first += blockFrames) {
-                for (int c = 0; c < settings_.channels; ++c) {
-                    block_.channels[c] = delivery_.channel[c] + first;
+                for (int c = 0; c < delivery.channels; ++c) {
+                    block.channels[c] = delivery.channel[c] + first;
                 }
-                block_.frameCount = blockFrames;
-                block_.framesRead = 0;
-                delivery_.next = first;
+                block.frameCount = blockFrames;
+                block.framesRead = 0;
+                delivery.next = first;
                 const int64_t delivered = std::min<int64_t>(blockFrames, chunk->frames - first);
-                const int64_t valid = api.processStream(&block_, record_);
+                const int64_t valid = api.processStream(&block, lane.record);
                 if (valid < delivered) {
                     throw HostError("the plug-in returned " + std::to_string(valid) +
                                     " frames for a block of " + std::to_string(delivered));
                 }
-                chunk->produced = first + delivered;
             }
+            // Read before the count drops: once every lane is done, the writer and then the
+            // reader may reuse the chunk.
             const bool last = chunk->last;
-            if (!processed_.Push(chunk) || last) return;
+            if (chunk->lanesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                chunk->produced = chunk->frames;
+                if (!processed_.Push(chunk)) return;
+            }
+            if (last) return;
         }
     }
 
@@ -277,7 +343,6 @@ class Pipeline {
     }
 
     const PluginLibrary& library_;
-    EffectSettings* record_;
     SNDFILE* in_;
     SNDFILE* out_;
     const PipelineSettings settings_;
@@ -287,14 +352,10 @@ class Pipeline {
 
     std::vector<Chunk> chunks_;
     BlockQueue<Chunk> free_;           // writer -> reader
-    BlockQueue<Chunk> filled_;         // reader -> audio thread
-    BlockQueue<Chunk> processed_;      // audio thread -> writer
+    std::deque<Lane> lanes_;           // a deque: lanes hold queues, which do not move
+    BlockQueue<Chunk> processed_;      // the lane that finishes a chunk -> writer
     std::vector<float> readScratch_;   // the reader's interleaved piece
     std::vector<float> writeScratch_;  // the writer's interleaved piece
-
-    // The audio thread's own: nothing here is touched by the other threads.
-    StreamBlock block_{};
-    Delivery delivery_;
 
     // Each field is written by one thread only and read after the joins.
     PipelineResult result_;
@@ -303,10 +364,10 @@ class Pipeline {
 };
 }  // namespace
 
-PipelineResult RunPipeline(const PluginLibrary& library, EffectSettings* record, SNDFILE* in,
-                           SNDFILE* out, const PipelineSettings& settings, Progress& progress,
-                           const std::string& outputName) {
-    return Pipeline(library, record, in, out, settings, progress, outputName).Run();
+PipelineResult RunPipeline(const PluginLibrary& library, std::span<EffectSettings* const> lanes,
+                           SNDFILE* in, SNDFILE* out, const PipelineSettings& settings,
+                           Progress& progress, const std::string& outputName) {
+    return Pipeline(library, lanes, in, out, settings, progress, outputName).Run();
 }
 
 }  // namespace host

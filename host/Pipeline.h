@@ -1,16 +1,22 @@
-// The audio pipeline of `process`: a reader thread, the audio thread (the caller) and a writer
-// thread, joined by bounded queues of preallocated chunks, so that reading, processing and
-// writing overlap while memory stays fixed whatever the length of the input.
+// The audio pipeline of `process`: a reader thread, one audio thread per lane (the caller runs
+// the first) and a writer thread, joined by bounded queues of preallocated chunks, so that
+// reading, processing and writing overlap while memory stays fixed whatever the length of the
+// input.
 //
 //   reader: file -> deinterleave -> chunk  (then the tail of silence)
-//   audio:  ProcessStream over the chunk in blocks of `blockFrames`; the read callback finds
-//           each block's input already in place
-//   writer: chunk -> interleave -> file, progress
+//   lanes:  each lane's record runs ProcessStream over its own channels of the chunk, in blocks
+//           of `blockFrames`; the read callback finds each block's input already in place
+//   writer: chunk -> interleave -> file, progress, once every lane is done with the chunk
+//
+// The plug-in computes each channel from that channel's input and an LFO that every instance
+// runs alike, so records of one preset that share out the channels give the samples one record
+// gives for all of them: the lanes only spread the work over more cores.
 #pragma once
 
 #include <sndfile.h>
 
 #include <cstdint>
+#include <span>
 
 #include "host/PluginLibrary.h"
 #include "host/Progress.h"
@@ -35,11 +41,12 @@ struct PipelineResult {
     int64_t outputFrames = 0;  // written: input and tail
 };
 
-// Runs the whole stream through `record`, whose stream is open, and installs the pipeline's own
-// read callback on it. `in` and `out` stay the caller's. Throws HostError on a read or write
+// Runs the whole stream through `lanes`: records of one preset whose streams are open, at most
+// one per channel, each taking an equal share of the channels in order. Installs the pipeline's
+// own read callback on each. `in` and `out` stay the caller's. Throws HostError on a read or write
 // failure, or when the plug-in reports fewer frames than the host delivered.
-PipelineResult RunPipeline(const PluginLibrary& library, EffectSettings* record, SNDFILE* in,
-                           SNDFILE* out, const PipelineSettings& settings, Progress& progress,
-                           const std::string& outputName);
+PipelineResult RunPipeline(const PluginLibrary& library, std::span<EffectSettings* const> lanes,
+                           SNDFILE* in, SNDFILE* out, const PipelineSettings& settings,
+                           Progress& progress, const std::string& outputName);
 
 }  // namespace host

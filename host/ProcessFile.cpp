@@ -1,5 +1,10 @@
 #include "host/ProcessFile.h"
 
+#include <algorithm>
+#include <deque>
+#include <thread>
+#include <vector>
+
 #include "host/ContainerLimits.h"
 #include "host/Errors.h"
 #include "host/OutputFormat.h"
@@ -7,9 +12,16 @@
 
 namespace host {
 
+int ChannelLanes(int channels, int requested, int filesAtOnce, unsigned cores) {
+    if (requested > 0) return std::clamp(requested, 1, std::max(channels, 1));
+    const int files = std::max(filesAtOnce, 1);
+    const int spare = (static_cast<int>(cores) - 3 * files) / files;
+    return std::clamp(1 + spare, 1, std::max(channels, 1));
+}
+
 FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
                        const ProcessOptions& options, const std::string& inputPath,
-                       const std::string& outputPath, OverallProgress* overall) {
+                       const std::string& outputPath, OverallProgress* overall, int filesAtOnce) {
     AudioInput input(inputPath);
     const SF_INFO& info = input.info();
     const int32_t sampleRate = info.samplerate;
@@ -28,13 +40,28 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
         if (options.format.compression) {
             ApplyCompression(out.get(), format, *options.format.compression, outputPath);
         }
-        OpenedStream stream(library, record, sampleRate);
+        // The first lane is `record` itself, the others copies of it; without CopySettings
+        // there is only the first.
+        const int laneCount = library.api().copySettings == nullptr
+                                  ? 1
+                                  : ChannelLanes(info.channels, options.channelThreads, filesAtOnce,
+                                                 std::max(1u, std::thread::hardware_concurrency()));
+        std::vector<Record> copies;
+        std::vector<EffectSettings*> lanes{record};
+        for (int k = 1; k < laneCount; ++k) {
+            EffectSettings* copy = nullptr;
+            library.api().copySettings(&copy, record);
+            copies.push_back(AdoptRecord(library, copy));
+            lanes.push_back(copies.back().get());
+        }
+        std::deque<OpenedStream> streams;
+        for (EffectSettings* lane : lanes) streams.emplace_back(library, lane, sampleRate);
         const PipelineSettings settings{info.channels, options.blockFrames, tail,
                                         MaxFrames(format, info.channels)};
         Progress progress =
             overall != nullptr ? Progress(*overall) : Progress(!options.quiet, total, sampleRate);
         file.pipeline =
-            RunPipeline(library, record, input.handle(), out.get(), settings, progress, outputPath);
+            RunPipeline(library, lanes, input.handle(), out.get(), settings, progress, outputPath);
         progress.Finish(file.pipeline.outputFrames);
         // A compressed stream cut short decodes without an error, only shorter than its header
         // says.

@@ -21,10 +21,18 @@ struct FileResult {
 };
 
 // Streams `inputPath` through `record` (a closed record of `library`, which opens and closes a
-// stream on it) into `outputPath`, which is replaced only when everything worked. Progress goes
-// to its own bar, or to `overall` when that is given. Throws HostError on any failure.
+// stream on it) into `outputPath`, which is replaced only when everything worked. The channels
+// may be shared out over copies of `record`, one audio thread each (ChannelLanes). Progress goes
+// to its own bar, or to `overall` when that is given. `filesAtOnce` files (a batch's workers) run
+// at the same time as this one. Throws HostError on any failure.
 FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
                        const ProcessOptions& options, const std::string& inputPath,
-                       const std::string& outputPath, OverallProgress* overall);
+                       const std::string& outputPath, OverallProgress* overall, int filesAtOnce);
+
+// How many records, each on its own audio thread, process a file of `channels` channels:
+// `requested` (clamped to the channels) when it is above 0; otherwise one per channel while
+// cores are left once each of the `filesAtOnce` files has its reader, writer and first audio
+// thread, so a batch that already fills the cores keeps one per file.
+int ChannelLanes(int channels, int requested, int filesAtOnce, unsigned cores);
 
 }  // namespace host

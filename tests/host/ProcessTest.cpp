@@ -83,6 +83,28 @@ TEST_F(ProcessTest, EveryBlockSizeGivesTheSameOutput) {
     }
 }
 
+// Channels shared out over several instances, each on its own thread, give the samples that one
+// instance gives for all of them, however they divide and whatever the block.
+TEST_F(ProcessTest, EveryShareOfTheChannelsGivesTheSameOutput) {
+    struct ShareCase {
+        int channels;
+        int threads;  // more than the channels: one per channel
+        int32_t block;
+    };
+    const ShareCase cases[] = {{2, 1, 4096}, {2, 2, 4096}, {2, 8, 1000}, {3, 2, 4097},
+                               {5, 3, 64},   {8, 3, 777},  {8, 8, 16384}};
+    for (const ShareCase& row : cases) {
+        SCOPED_TRACE(std::to_string(row.channels) + " channels on " + std::to_string(row.threads) +
+                     " threads, blocks of " + std::to_string(row.block));
+        WriteAudio(Path("in"), Tones(row.channels, kRate, 50000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        const Audio input = ReadAudio(Path("in"));
+        const Audio output = Process({"--channel-threads", std::to_string(row.threads), "--block",
+                                      std::to_string(row.block)});
+        ExpectPrefixOf(output, ProcessDirectly(input, kReferenceSilence), 0.0);
+        EXPECT_GT(output.frames(), input.frames());
+    }
+}
+
 TEST_F(ProcessTest, NoTailStopsWithTheInput) {
     WriteAudio(Path("in"), Tones(2, kRate, 12345), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     const Audio input = ReadAudio(Path("in"));

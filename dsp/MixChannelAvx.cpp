@@ -1,0 +1,37 @@
+// The AVX build of the mix and tap kernels. This source alone is compiled for AVX (the build
+// adds the flag on x86), and it is called only where the machine has AVX (AvxMixAvailable).
+#include "dsp/MixKernel.h"
+
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
+namespace vibrato {
+
+namespace {
+
+struct AvxWidening {
+    [[gnu::always_inline]] static inline void Widen(Float4 v, Double4& wide) {
+#if defined(__AVX__)
+        // One instruction: the compiler's generic conversion takes two halves and a merge, and
+        // the mix converts five times per four frames.
+        wide = _mm256_cvtps_pd(v);
+#else
+        wide = __builtin_convertvector(v, Double4);
+#endif
+    }
+};
+
+}  // namespace
+
+int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
+                            double wet, float* out) {
+    return MixGroups<AvxWidening>(centre, taps, frames, dry, wet, out);
+}
+
+void TapsFromCosinesAvxBuild(const double* cosines, double amplitude, int32_t frames,
+                             LfoTaps& taps) {
+    TapsBody(cosines, amplitude, frames, taps);
+}
+
+}  // namespace vibrato
