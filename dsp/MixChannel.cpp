@@ -20,6 +20,12 @@ void MixTail(const float* centre, const LfoTaps& taps, int32_t first, int32_t fr
     }
 }
 
+[[gnu::noinline]] void MixAvxWithTail(const float* centre, const LfoTaps& taps, int32_t frames,
+                                      double dry, double wet, float* out) {
+    const int32_t done = MixChannelAvxGroups(centre, taps, frames, dry, wet, out);
+    MixTail(centre, taps, done, frames, dry, wet, out);
+}
+
 // Chosen once, when the library is loaded, never on the audio path.
 struct Kernels {
     void (*mix)(const float*, const LfoTaps&, int32_t, double, double, float*);
@@ -57,8 +63,13 @@ void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames
 
 void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                    float* out) {
-    const int32_t done = MixChannelAvxGroups(centre, taps, frames, dry, wet, out);
-    MixTail(centre, taps, done, frames, dry, wet, out);
+    // Either way a tail call: without a tail (the host's usual blocks) nothing is kept for after
+    // the groups, which a short block would pay on every call.
+    if (frames % 4 == 0) {
+        MixChannelAvxGroups(centre, taps, frames, dry, wet, out);
+    } else {
+        MixAvxWithTail(centre, taps, frames, dry, wet, out);
+    }
 }
 
 void TapsFromCosinesAvx(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps) {
