@@ -65,6 +65,42 @@ uint32_t Finish(StreamBlock& block, uint32_t framesRead) {
     block.framesRead = framesRead;
     return framesRead;
 }
+
+// A block longer than the processor takes goes through in slices that address the host's own
+// buffers; one sub-block serves every slice, and its framesRead carries the previous slice's
+// result. Not inlined: the usual short block then keeps no registers for it.
+[[gnu::noinline]] uint32_t PullInSlices(StreamBlock* block, EffectSettings& settings,
+                                        uint32_t (*processSlice)(StreamBlock*, EffectSettings*)) {
+    const int32_t frames = block->frameCount;
+    RecordStorage& storage = StorageOf(settings);
+    const SubBlockClaim claim(storage);
+    if (!claim.claimed()) return Finish(*block, 0);
+    StreamBlock& slice = storage.subBlock;
+    slice.hostFlag = 0;
+    slice.framesRead = 0;
+    slice.hostData = 0;
+    // A slice that cannot be aimed counts as one that delivered nothing: the call ends there.
+    const auto sliceAt = [&](int32_t first, int32_t length) -> uint32_t {
+        if (!AimSubBlock(slice, *block, first)) return 0;
+        slice.frameCount = length;
+        return processSlice(&slice, &settings);
+    };
+    const int32_t fullSlices = frames / kMaxSliceFrames;
+    for (int32_t k = 0; k < fullSlices; ++k) {
+        const uint32_t delivered = sliceAt(k * kMaxSliceFrames, kMaxSliceFrames);
+        if (delivered < static_cast<uint32_t>(kMaxSliceFrames)) {
+            return Finish(*block, static_cast<uint32_t>(k * kMaxSliceFrames) + delivered);
+        }
+    }
+    const int32_t remainder = frames % kMaxSliceFrames;
+    if (remainder == 0) return Finish(*block, static_cast<uint32_t>(frames));
+    const uint32_t delivered = sliceAt(fullSlices * kMaxSliceFrames, remainder);
+    if (delivered < static_cast<uint32_t>(remainder)) {
+        return Finish(*block, static_cast<uint32_t>(fullSlices * kMaxSliceFrames) + delivered);
+    }
+    return Finish(*block, static_cast<uint32_t>(frames));
+}
+
 }  // namespace
 
 int OpenRecordStream(EffectSettings& settings, const StreamFormat& format) {
@@ -101,47 +137,16 @@ uint32_t PullAndProcess(StreamBlock* block, EffectSettings& settings,
     if (!CanProcess(*block, settings)) return Finish(*block, 0);
 
     const int32_t frames = block->frameCount;
-    if (frames <= kMaxSliceFrames) {
-        const uint32_t delivered = settings.readCallback(settings.callbackContext, block);
-        // The processor runs over every frame asked for, whatever the callback delivered, on the
-        // block as the callback left it. Only the frames asked for are known to fit the buffers
-        // (a slice's end is where the next slice starts), so a callback that enlarged the block
-        // gets it back unprocessed rather than have samples beyond them read and written.
-        if (block->frameCount <= frames && CanProcess(*block, settings)) {
-            ProcessBlock(*block, settings);
-        }
-        return Finish(*block, delivered);
+    if (frames > kMaxSliceFrames) return PullInSlices(block, settings, processSlice);
+    const uint32_t delivered = settings.readCallback(settings.callbackContext, block);
+    // The processor runs over every frame asked for, whatever the callback delivered, on the
+    // block as the callback left it. Only the frames asked for are known to fit the buffers (a
+    // slice's end is where the next slice starts), so a callback that enlarged the block gets it
+    // back unprocessed rather than have samples beyond them read and written.
+    if (block->frameCount <= frames && CanProcess(*block, settings)) {
+        ProcessBlock(*block, settings);
     }
-
-    // Longer blocks go through in slices that address the host's own buffers; one sub-block
-    // serves every slice, and its framesRead carries the previous slice's result.
-    RecordStorage& storage = StorageOf(settings);
-    const SubBlockClaim claim(storage);
-    if (!claim.claimed()) return Finish(*block, 0);
-    StreamBlock& slice = storage.subBlock;
-    slice.hostFlag = 0;
-    slice.framesRead = 0;
-    slice.hostData = 0;
-    // A slice that cannot be aimed counts as one that delivered nothing: the call ends there.
-    const auto sliceAt = [&](int32_t first, int32_t length) -> uint32_t {
-        if (!AimSubBlock(slice, *block, first)) return 0;
-        slice.frameCount = length;
-        return processSlice(&slice, &settings);
-    };
-    const int32_t fullSlices = frames / kMaxSliceFrames;
-    for (int32_t k = 0; k < fullSlices; ++k) {
-        const uint32_t delivered = sliceAt(k * kMaxSliceFrames, kMaxSliceFrames);
-        if (delivered < static_cast<uint32_t>(kMaxSliceFrames)) {
-            return Finish(*block, static_cast<uint32_t>(k * kMaxSliceFrames) + delivered);
-        }
-    }
-    const int32_t remainder = frames % kMaxSliceFrames;
-    if (remainder == 0) return Finish(*block, static_cast<uint32_t>(frames));
-    const uint32_t delivered = sliceAt(fullSlices * kMaxSliceFrames, remainder);
-    if (delivered < static_cast<uint32_t>(remainder)) {
-        return Finish(*block, static_cast<uint32_t>(fullSlices * kMaxSliceFrames) + delivered);
-    }
-    return Finish(*block, static_cast<uint32_t>(frames));
+    return Finish(*block, delivered);
 }
 
 }  // namespace vibrato
