@@ -1,6 +1,5 @@
 #include "dsp/History.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,15 +10,13 @@ namespace {
 // Buffer layout, in floats. The owner's bytes come first; the window starts at kFirstStart or
 // later, leaving room for them and its two records. Once it starts at kBuildFrom or later, the
 // region from kFirstStart up, which it has left, can take its copy: that copy ends at most
-// kHistoryLength + kHistoryMaxAppend past kFirstStart, below the window's records. The copy is
-// whole, and the window jumps back to it, once the window has moved kLead frames on; the buffer
-// holds the window until then.
+// kHistoryLength + kHistoryMaxAppend past kFirstStart, below the window's records. The copy takes
+// every block's input from then on and is whole, so that the window jumps back to it, once the
+// window has moved kHistoryLength frames on; the buffer holds the window until then. Built from
+// the input alone, the copy costs a block nothing but its own samples a second time.
 constexpr int32_t kFirstStart = static_cast<int32_t>(kHistoryOwnerBytes / sizeof(float)) + 2;
 constexpr int32_t kBuildFrom = kFirstStart + kHistoryLength + kHistoryMaxAppend + 2;
-constexpr int32_t kLead = 24576;
-// The kept samples that are older than the start of the copy: copied over the kLead frames.
-constexpr int32_t kOldShare = kHistoryLength - kLead;
-constexpr int32_t kBufferLength = kBuildFrom + kHistoryMaxAppend + kLead + kHistoryLength;
+constexpr int32_t kBufferLength = kBuildFrom + kHistoryMaxAppend + 2 * kHistoryLength;
 
 // The window's records: window[-1] its start in the buffer, window[-2] the offset by which the
 // copy being built lies below the window (0 while none is).
@@ -82,14 +79,6 @@ typedef float Quad __attribute__((vector_size(16)));
         CopySixteen(dest + last, second == nullptr ? nullptr : second + last, source + last);
 }
 
-// How many of the older kept samples the copy must hold once the window has moved `moved`
-// frames since the copy began: in proportion, rounded up to whole groups of four floats (the
-// copy loop's step), so that all are there after kLead.
-int32_t OldCopied(int32_t moved) {
-    const int64_t share = (int64_t{kOldShare / 4} * moved + kLead - 1) / kLead * 4;
-    return static_cast<int32_t>(std::min<int64_t>(share, kOldShare));
-}
-
 }  // namespace
 
 float* AllocateHistoryWindow() {
@@ -104,41 +93,28 @@ void ReleaseHistoryWindow(float* window) {
     if (window != nullptr) std::free(window - ReadRecord(window, 1));
 }
 
-namespace {
-
-// AppendToHistory while the copy is being built, which starts at buffer index copyOffset +
-// kFirstStart: this block's share of the older samples, and the block's input, which goes behind
-// the window as well unless the window jumps to the copy now. Not inlined: the other path, taken
-// by most blocks, then saves no registers for it.
-[[gnu::noinline]] float* AppendWhileBuilding(float* buffer, int32_t start, int32_t copyOffset,
-                                             const float* input, int32_t frames) {
-    const int32_t end = start + kHistoryLength;
-    const int32_t copyBegan = copyOffset + kFirstStart - kLead;
-    const int32_t before = OldCopied(start - copyBegan);
-    const int32_t after = OldCopied(start + frames - copyBegan);
-    const int32_t oldFirst = copyOffset + kFirstStart + before;
-    CopyForward(buffer + oldFirst - copyOffset, nullptr, buffer + oldFirst, after - before);
-    if (start + frames - copyBegan >= kLead) {
-        CopyForward(buffer + end - copyOffset, nullptr, input, frames);
-        return PlaceWindow(buffer, start + frames - copyOffset, 0);
-    }
-    CopyForward(buffer + end - copyOffset, buffer + end, input, frames);
-    return PlaceWindow(buffer, start + frames, copyOffset);
-}
-
-}  // namespace
-
 float* AppendToHistory(float* window, const float* input, int32_t frames) {
     if (frames == 0) return window;
     const int32_t start = ReadRecord(window, 1);
     int32_t copyOffset = ReadRecord(window, 2);
     float* const buffer = window - start;
+    // Where this block's input lands behind the kept samples.
+    float* const behind = buffer + start + kHistoryLength;
+    const int32_t nextStart = start + frames;
 
-    if (copyOffset == 0 && start >= kBuildFrom) copyOffset = start + kLead - kFirstStart;
-    if (copyOffset != 0) return AppendWhileBuilding(buffer, start, copyOffset, input, frames);
-    // This block's input lands behind the kept samples.
-    CopyForward(buffer + start + kHistoryLength, nullptr, input, frames);
-    return PlaceWindow(buffer, start + frames, 0);
+    // The copy's first sample, the input of the block that begins it, goes to kFirstStart.
+    if (copyOffset == 0 && start >= kBuildFrom) copyOffset = start + kHistoryLength - kFirstStart;
+    if (copyOffset == 0) {
+        CopyForward(behind, nullptr, input, frames);
+        return PlaceWindow(buffer, nextStart, 0);
+    }
+    if (nextStart - copyOffset >= kFirstStart) {
+        // The copy now holds the whole history: the window moves there, with this block's input.
+        CopyForward(behind - copyOffset, nullptr, input, frames);
+        return PlaceWindow(buffer, nextStart - copyOffset, 0);
+    }
+    CopyForward(behind - copyOffset, behind, input, frames);
+    return PlaceWindow(buffer, nextStart, copyOffset);
 }
 
 }  // namespace vibrato

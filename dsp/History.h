@@ -2,12 +2,11 @@
 // first, at `window[0 .. kHistoryLength)`, the pointer that the record's history slot holds.
 //
 // The window lies in a longer buffer and slides towards its end by each block's length. Before
-// the room behind it runs out, the window's future contents are built up near the buffer's start,
-// a slice with every block: each block's input goes to both places, and the older kept samples
-// are copied over in shares proportional to the block's length. When the copy is whole the window
-// jumps back to it. No block therefore moves the whole history: a block costs at most about 2.7
-// times its own length in copied samples, whatever its place in the cycle. Readers of the slot
-// see the same 40000-sample history wherever the window lies.
+// the room behind it runs out, the window's future contents are built up near the buffer's start
+// from the input: for the next kHistoryLength frames each block's input goes to both places, and
+// then the copy is whole and the window jumps back to it. No block therefore moves the whole
+// history: a block costs at most twice its own length in copied samples, whatever its place in
+// the cycle. Readers of the slot see the same 40000-sample history wherever the window lies.
 //
 // The buffer begins with kHistoryOwnerBytes that belong to whoever holds the slot.
 //
