@@ -4,25 +4,16 @@
 // counted while a flag of the calling thread is up.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <lv2/core/lv2.h>
-#include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cmath>
-#include <csignal>
-#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lv2/Ports.h"
 #include "support/ReplacedAllocator.h"
+#include "support/SyscallTrap.h"
 
 namespace {
 thread_local bool counting = false;
@@ -141,78 +132,28 @@ TEST(Lv2Run, AllocatesNothingOnAFreshThreadAtAnyBlockSize) {
     }
 }
 
-// What a child process reports of its audio thread through memory shared with the test.
-struct SyscallReport {
-    std::atomic<long> syscall{-1};  // the first system call made under the filter, if any
-    std::atomic<bool> finished{false};
-};
-SyscallReport* report = nullptr;
-
-void OnTrappedSyscall(int, siginfo_t* info, void*) {
-    report->syscall.store(info->si_syscall);
-    syscall(SYS_exit_group, 3);
-}
-
-// From here on, any system call of the calling thread but exit_group traps.
-bool TrapEverySyscall() {
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_exit_group, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// In a child process: one plug-in of `channels` channels, run on a fresh thread whose filter
-// traps any system call, at every block size, with the parameters changing and the bypass
-// switching. Ends the child with 0 when every run is done.
-[[noreturn]] void RunUnderTheTrap(int channels) {
-    struct sigaction action {};
-    action.sa_sigaction = &OnTrappedSyscall;
-    action.sa_flags = SA_SIGINFO;
-    sigaction(SIGSYS, &action, nullptr);
-    Bundle bundle;
-    Plugin plugin(bundle, channels);
-    if (!plugin.valid()) _exit(4);
-    std::vector<std::vector<float>> buffers(2, Signal(20000, 0.01f));
-    std::vector<float*> io = {buffers[0].data(), buffers[1].data()};
-    std::thread audio([&] {
-        if (!TrapEverySyscall()) syscall(SYS_exit_group, 5);
-        for (uint32_t frames : {0u, 1u, 64u, 4095u, 4096u, 4097u, 8192u, 20000u}) {
-            plugin.depth_ = static_cast<float>(frames % 100 + 1);
-            plugin.rate_ = 0.1f + static_cast<float>(frames % 7);
-            plugin.enabled_ = frames % 2 == 0 ? 1.0f : 0.0f;
-            plugin.Run(io, io, frames);
-        }
-        report->finished.store(true);
-        // The thread's own exit would hand its stack back to the system.
-        syscall(SYS_exit_group, 0);
-    });
-    audio.join();
-    _exit(6);
-}
-
-// A real-time thread must not enter the kernel, not even on its first run.
+// A real-time thread must not enter the kernel, not even on its first run: run() on a fresh
+// thread that may make no system call, at every block size, with the parameters changing and the
+// bypass switching.
 TEST(Lv2Run, MakesNoSystemCallOnAFreshThread) {
+    Bundle bundle;
     for (int channels : {1, 2}) {
         SCOPED_TRACE(std::to_string(channels) + " channels");
-        void* shared = mmap(nullptr, sizeof(SyscallReport), PROT_READ | PROT_WRITE,
-                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(MAP_FAILED, shared);
-        report = new (shared) SyscallReport;
-        const pid_t child = fork();
-        ASSERT_NE(-1, child);
-        if (child == 0) RunUnderTheTrap(channels);
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(-1, report->syscall.load()) << "run() made system call " << report->syscall;
-        EXPECT_EQ(0, WEXITSTATUS(status));
-        EXPECT_TRUE(report->finished.load());
-        munmap(shared, sizeof(SyscallReport));
+        Plugin plugin(bundle, channels);
+        ASSERT_TRUE(plugin.valid());
+        std::vector<std::vector<float>> buffers(2, Signal(20000, 0.01f));
+        std::vector<float*> io = {buffers[0].data(), buffers[1].data()};
+        const testing_support::TrappedRun run = testing_support::RunOnTrappedThread([&] {
+            for (uint32_t frames : {0u, 1u, 64u, 4095u, 4096u, 4097u, 8192u, 20000u}) {
+                plugin.depth_ = static_cast<float>(frames % 100 + 1);
+                plugin.rate_ = 0.1f + static_cast<float>(frames % 7);
+                plugin.enabled_ = frames % 2 == 0 ? 1.0f : 0.0f;
+                plugin.Run(io, io, frames);
+            }
+        });
+        EXPECT_EQ("", run.failure);
+        EXPECT_EQ(-1, run.syscall) << "run() made system call " << run.syscall;
+        EXPECT_TRUE(run.finished);
     }
 }
 

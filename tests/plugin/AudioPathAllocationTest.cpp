@@ -1,14 +1,17 @@
-// Once a stream is open, pulling and processing blocks allocates nothing: neither on the direct
-// path nor in the slices of a long block. Every heap allocation of the process is counted here,
-// the plug-in's included (the executable's definitions take precedence over the C++ runtime's).
+// Once a stream is open, pulling and processing blocks allocates nothing and makes no system
+// call: neither on the direct path nor in the slices of a long block. Every heap allocation of the
+// process is counted here, the plug-in's included (the executable's definitions take precedence
+// over the C++ runtime's).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/LoadedPlugin.h"
 #include "support/ReplacedAllocator.h"
+#include "support/SyscallTrap.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -87,6 +90,27 @@ TEST_F(AudioPath, TheFirstBlocksOnAFreshThreadAllocateNothing) {
         EXPECT_EQ(static_cast<uint32_t>(firstFrames), results[0]);
         EXPECT_EQ(static_cast<uint32_t>(10000 + 64 - firstFrames), results[1]);
         EXPECT_EQ(0, counted) << "first block of " << firstFrames << " frames";
+    }
+}
+
+// Nor does it enter the kernel, even on a thread that never called the plug-in before: the
+// class library's per-thread state and the processor's first blocks need no system call.
+TEST_F(AudioPath, ProcessStreamMakesNoSystemCallOnAFreshThread) {
+    std::vector<std::vector<float>> buffers(8, std::vector<float>(20000));
+    for (int channels : {1, 2, 8}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        StreamBlock block{0, {}, 0, 0, 0};
+        for (int c = 0; c < channels; ++c) block.channels.push_back(buffers[c].data());
+        const testing_support::TrappedRun run = testing_support::RunOnTrappedThread([&] {
+            for (int32_t frames : {64, 1, 4096, 4097, 20000, 333}) {
+                block.frameCount = frames;
+                record->depth = frames % 100 + 1;
+                api.processStream(&block, record);
+            }
+        });
+        EXPECT_EQ("", run.failure);
+        EXPECT_EQ(-1, run.syscall) << "ProcessStream made system call " << run.syscall;
+        EXPECT_TRUE(run.finished);
     }
 }
 
