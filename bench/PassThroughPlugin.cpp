@@ -52,6 +52,13 @@ PLUGIN_API void Free(void* record) {
     real(record);
 }
 
+// vibrato-host copies the preset to share a file's channels out over audio threads: the
+// pass-through must offer it too, so that both hosts run the same threads.
+PLUGIN_API int CopySettings(EffectSettings** out, const EffectSettings* source) {
+    static const auto real = Real<decltype(&CopySettings)>("CopySettings");
+    return real(out, source);
+}
+
 PLUGIN_API int OpenStream(EffectSettings* settings, const StreamFormat* format) {
     static const auto real = Real<decltype(&OpenStream)>("OpenStream");
     return real(settings, format);

@@ -169,8 +169,8 @@ void AddProcess(CLI::App& app, CommandLine& line, PresetOptions& preset) {
     process
         ->add_option("--channel-threads", options.channelThreads,
                      "Audio threads per file, each running its own plug-in instance over its share "
-                     "of the channels (default: one per channel while cores are free; the output "
-                     "is the same)")
+                     "of the channels (default: one per channel while cores are free, one for "
+                     "another plug-in; the output is the same)")
         ->transform(Decimal(1, vibrato::kMaxChannels, true));
     process->add_option("--block", options.blockFrames, "Frames per processing block")
         ->transform(Decimal(1, kMaxHostBlockFrames, true))

@@ -41,10 +41,16 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
             ApplyCompression(out.get(), format, *options.format.compression, outputPath);
         }
         // The first lane is `record` itself, the others copies of it; without CopySettings
-        // there is only the first.
+        // there is only the first. Only this plug-in is known to compute each channel apart:
+        // another library given with --plugin shares out its channels only when asked to.
+        const PluginDescription description = Describe(library);
+        const bool channelsApart =
+            description.name == "Vibrato" && description.vendor == "Kelvora Ltd (CY)";
+        const int requested =
+            options.channelThreads > 0 || channelsApart ? options.channelThreads : 1;
         const int laneCount = library.api().copySettings == nullptr
                                   ? 1
-                                  : ChannelLanes(info.channels, options.channelThreads, filesAtOnce,
+                                  : ChannelLanes(info.channels, requested, filesAtOnce,
                                                  std::max(1u, std::thread::hardware_concurrency()));
         std::vector<Record> copies;
         std::vector<EffectSettings*> lanes{record};
