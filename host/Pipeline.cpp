@@ -1,5 +1,7 @@
 #include "host/Pipeline.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -23,6 +25,9 @@ namespace {
 constexpr int64_t kChunkTargetFrames = 16384;
 // One chunk being read, one processed, one written, and one to spare.
 constexpr size_t kChunkCount = 4;
+// Samples written between two write-behind hints: 8 MiB of float samples, about a fifth of a
+// second of disk at the speeds of today's drives.
+constexpr int64_t kWriteBehindSamples = int64_t{2} << 20;
 
 struct Chunk {
     std::vector<float> samples;  // planar: channel c starts at c * capacity
@@ -323,10 +328,21 @@ class Pipeline {
                 WritePiece(*chunk, first, std::min(chunk->produced - first, PieceFrames()));
             }
             result_.outputFrames += chunk->produced;
+            WriteBehind(chunk->produced);
             progress_.Update(result_.outputFrames);
             const bool last = chunk->last;
             if (!free_.Push(chunk) || last) return;
         }
+    }
+
+    // Every few MiB, the written pages go to the disk while the pipeline runs on, instead of
+    // all at once in the final flush. A hint only: a failure here is met again by that flush.
+    void WriteBehind(int64_t frames) {
+        if (settings_.writeBehindFd < 0) return;
+        unflushedSamples_ += frames * settings_.channels;
+        if (unflushedSamples_ < kWriteBehindSamples) return;
+        unflushedSamples_ = 0;
+        sync_file_range(settings_.writeBehindFd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
 
     void WritePiece(Chunk& chunk, int64_t first, int64_t frames) {
@@ -356,6 +372,7 @@ class Pipeline {
     BlockQueue<Chunk> processed_;      // the lane that finishes a chunk -> writer
     std::vector<float> readScratch_;   // the reader's interleaved piece
     std::vector<float> writeScratch_;  // the writer's interleaved piece
+    int64_t unflushedSamples_ = 0;     // the writer's: written since the last WriteBehind
 
     // Each field is written by one thread only and read after the joins.
     PipelineResult result_;

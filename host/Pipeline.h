@@ -34,6 +34,10 @@ struct PipelineSettings {
     // The most frames the output's container can hold, -1 for no limit: the writer fails rather
     // than write a file whose header cannot count its audio.
     int64_t maxOutputFrames = -1;
+    // The output's file descriptor when it is a regular file that is flushed to disk at the end,
+    // else -1: the writer starts the disk on what it has written as it goes, so that the flush
+    // finds little left to wait for.
+    int writeBehindFd = -1;
 };
 
 struct PipelineResult {

@@ -63,7 +63,8 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
         std::deque<OpenedStream> streams;
         for (EffectSettings* lane : lanes) streams.emplace_back(library, lane, sampleRate);
         const PipelineSettings settings{info.channels, options.blockFrames, tail,
-                                        MaxFrames(format, info.channels)};
+                                        MaxFrames(format, info.channels),
+                                        output.writesThrough() ? -1 : output.fd()};
         Progress progress =
             overall != nullptr ? Progress(*overall) : Progress(!options.quiet, total, sampleRate);
         file.pipeline =

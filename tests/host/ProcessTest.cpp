@@ -90,13 +90,17 @@ TEST_F(ProcessTest, EveryShareOfTheChannelsGivesTheSameOutput) {
         int channels;
         int threads;  // more than the channels: one per channel
         int32_t block;
+        int64_t frames;
     };
-    const ShareCase cases[] = {{2, 1, 4096}, {2, 2, 4096}, {2, 8, 1000}, {3, 2, 4097},
-                               {5, 3, 64},   {8, 3, 777},  {8, 8, 16384}};
+    // The longest writes more than the writer's step between two hints to the disk.
+    const ShareCase cases[] = {{2, 1, 4096, 50000},  {2, 2, 4096, 50000}, {2, 8, 1000, 50000},
+                               {3, 2, 4097, 50000},  {5, 3, 64, 50000},   {8, 3, 777, 50000},
+                               {8, 8, 16384, 300000}};
     for (const ShareCase& row : cases) {
         SCOPED_TRACE(std::to_string(row.channels) + " channels on " + std::to_string(row.threads) +
                      " threads, blocks of " + std::to_string(row.block));
-        WriteAudio(Path("in"), Tones(row.channels, kRate, 50000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        WriteAudio(Path("in"), Tones(row.channels, kRate, row.frames),
+                   SF_FORMAT_WAV | SF_FORMAT_FLOAT);
         const Audio input = ReadAudio(Path("in"));
         const Audio output = Process({"--channel-threads", std::to_string(row.threads), "--block",
                                       std::to_string(row.block)});
