@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/AudioFiles.h"
+#include "host/Cores.h"
 #include "host/Errors.h"
 #include "host/OutputFormat.h"
 #include "host/ProcessFile.h"
@@ -95,7 +96,7 @@ void RunJob(const PluginLibrary& library, const EffectSettings& preset,
 int RunBatch(const PluginLibrary& library, const EffectSettings& preset, const CommandLine& line) {
     const ProcessOptions& options = line.process;
     std::vector<Job> jobs = PlanJobs(options);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     const size_t workers =
         std::min<size_t>(jobs.size(), options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores);
 

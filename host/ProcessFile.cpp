@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <deque>
-#include <thread>
 #include <vector>
 
 #include "host/ContainerLimits.h"
+#include "host/Cores.h"
 #include "host/Errors.h"
 #include "host/OutputFormat.h"
 #include "host/PendingOutput.h"
@@ -48,10 +48,10 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
             description.name == "Vibrato" && description.vendor == "Kelvora Ltd (CY)";
         const int requested =
             options.channelThreads > 0 || channelsApart ? options.channelThreads : 1;
-        const int laneCount = library.api().copySettings == nullptr
-                                  ? 1
-                                  : ChannelLanes(info.channels, requested, filesAtOnce,
-                                                 std::max(1u, std::thread::hardware_concurrency()));
+        const int laneCount =
+            library.api().copySettings == nullptr
+                ? 1
+                : ChannelLanes(info.channels, requested, filesAtOnce, UsableCores());
         std::vector<Record> copies;
         std::vector<EffectSettings*> lanes{record};
         for (int k = 1; k < laneCount; ++k) {

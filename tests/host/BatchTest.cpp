@@ -1,6 +1,7 @@
 // `process IN... -o DIR` and the output format options: every file written as the one-file
 // command writes it, failures reported and survived, formats chosen as asked.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <filesystem>
 #include <string>
@@ -69,6 +70,30 @@ TEST_F(BatchTest, EveryFileIsWhatTheOneFileCommandWrites) {
         ++entries;
     }
     EXPECT_EQ(entries, names.size());
+}
+
+// Without -j, a batch runs a worker per core it may run on, not per core of the machine: under
+// an affinity of one CPU (as `taskset -c 0` or a container's cpuset gives), one at a time.
+TEST_F(BatchTest, WorkersFollowTheCoresTheProcessMayUse) {
+    const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav"};
+    WriteInputs(names);
+    cpu_set_t saved;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof saved, &saved));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+    const HostResult batch =
+        Run(Concat(Concat({"process"}, Inputs(names)), {"-o", Path("out").string()}));
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof saved, &saved));
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_NE(batch.out.find("3 of 3 files written"), std::string::npos) << batch.out;
+    EXPECT_NE(batch.out.find(", 1 at a time"), std::string::npos) << batch.out;
 }
 
 TEST_F(BatchTest, AFailedFileIsReportedAndTheOthersAreWritten) {
