@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 
@@ -77,6 +78,51 @@ bool Writable(int format, int channels, int sampleRate) {
     return sf_format_check(&info) != 0;
 }
 
+// A file that takes whatever libsndfile writes and keeps only its length.
+struct NullSink {
+    sf_count_t position = 0;
+    sf_count_t length = 0;
+};
+
+sf_count_t SinkLength(void* sink) {
+    return static_cast<NullSink*>(sink)->length;
+}
+sf_count_t SinkSeek(sf_count_t offset, int whence, void* sink) {
+    auto& s = *static_cast<NullSink*>(sink);
+    const sf_count_t base = whence == SEEK_CUR ? s.position : whence == SEEK_END ? s.length : 0;
+    s.position = std::max<sf_count_t>(0, base + offset);
+    return s.position;
+}
+sf_count_t SinkRead(void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t SinkWrite(const void*, sf_count_t count, void* sink) {
+    auto& s = *static_cast<NullSink*>(sink);
+    s.position += count;
+    s.length = std::max(s.length, s.position);
+    return count;
+}
+sf_count_t SinkTell(void* sink) {
+    return static_cast<NullSink*>(sink)->position;
+}
+
+// Whether libsndfile really writes `format`: sf_format_check passes some that opening refuses
+// (MP3 inside WAV, MPEG layers I and II, Opus at rates it does not take), so a choice the user
+// did not make is tried on a file that keeps nothing.
+bool OpensForWriting(int format, int channels, int sampleRate) {
+    if (!Writable(format, channels, sampleRate)) return false;
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    SF_VIRTUAL_IO io{&SinkLength, &SinkSeek, &SinkRead, &SinkWrite, &SinkTell};
+    NullSink sink;
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (file == nullptr) return false;
+    sf_close(file);
+    return true;
+}
+
 // The container part of `format`: for Ogg with its codec, since "opus" is a container for us.
 int ContainerPart(int format) {
     const int major = format & SF_FORMAT_TYPEMASK;
@@ -99,7 +145,7 @@ std::string EncodingsFor(int container, int channels, int sampleRate) {
     std::string names;
     for (const Encoding& encoding : kEncodings) {
         const int format = (container & SF_FORMAT_TYPEMASK) | encoding.subtype;
-        if (Writable(format, channels, sampleRate))
+        if (OpensForWriting(format, channels, sampleRate))
             names += (names.empty() ? "" : ", ") + std::string(encoding.name);
     }
     return names.empty() ? "none at this channel count and rate" : names;
@@ -178,7 +224,7 @@ int ChooseOutputFormat(int inputFormat, int channels, int sampleRate,
                             EncodingNames());
         }
         const int format = major | named->subtype;
-        if (!Writable(format, channels, sampleRate)) {
+        if (!OpensForWriting(format, channels, sampleRate)) {
             throw HostError("--encoding " + request.encoding + " cannot be written in " +
                             ContainerLabel(major) + " with " + std::to_string(channels) +
                             " channels at " + std::to_string(sampleRate) +
@@ -190,11 +236,11 @@ int ChooseOutputFormat(int inputFormat, int channels, int sampleRate,
         if (Writable(container, channels, sampleRate)) return container;
     } else {
         const int kept = major | (inputFormat & SF_FORMAT_SUBMASK);
-        if (Writable(kept, channels, sampleRate)) return kept;
+        if (OpensForWriting(kept, channels, sampleRate)) return kept;
         // The usual encoding of the container, most precise first.
         for (const int subtype : {SF_FORMAT_PCM_24, SF_FORMAT_FLOAT, SF_FORMAT_PCM_16,
                                   SF_FORMAT_VORBIS, SF_FORMAT_MPEG_LAYER_III}) {
-            if (Writable(major | subtype, channels, sampleRate)) return major | subtype;
+            if (OpensForWriting(major | subtype, channels, sampleRate)) return major | subtype;
         }
     }
     throw HostError("cannot write " + outputPath + " as " + ContainerLabel(major) + " with " +

@@ -207,6 +207,27 @@ TEST_F(BatchTest, TheOutputFormatIsTheOneAskedFor) {
     }
 }
 
+// An input's encoding that the output's container cannot really hold (MP3 passes libsndfile's
+// format check inside WAV, but no file opens so) gives way to the container's usual one, and
+// asking for it is refused with what the container holds.
+TEST_F(BatchTest, AnEncodingTheContainerCannotWriteIsNotKept) {
+    WriteAudio(Path("in.mp3"), Tones(2, kRate, 30000), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    const HostResult kept =
+        Run({"process", Path("in.mp3").string(), Path("out.wav").string(), "-q"});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err;
+    SF_INFO info{};
+    ReadAudio(Path("out.wav"), &info);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+
+    const HostResult asked = Run({"process", Path("in.mp3").string(), Path("asked.wav").string(),
+                                  "-q", "--encoding", "mp3"});
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_NE(asked.err.find("it can hold: u8, 16, 24, 32, float, double, ulaw, alaw"),
+              std::string::npos)
+        << asked.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("asked.wav")));
+}
+
 TEST_F(BatchTest, FlacCompressionTradesSizeForSpeed) {
     WriteAudio(Path("in.wav"), Tones(2, kRate, 88200), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     for (const char* level : {"0", "1"}) {
