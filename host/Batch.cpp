@@ -81,9 +81,7 @@ std::string Describe(const std::exception_ptr& failure) {
 void RunJob(const PluginLibrary& library, const EffectSettings& preset,
             const ProcessOptions& options, int workers, Job& job, OverallProgress& overall) {
     try {
-        EffectSettings* copy = nullptr;
-        library.Require(library.api().copySettings, "CopySettings")(&copy, &preset);
-        const Record record = AdoptRecord(library, copy);
+        const Record record = CopyRecord(library, preset);
         job.result =
             ProcessFile(library, record.get(), options, job.input, job.output, &overall, workers);
     } catch (...) {

@@ -70,11 +70,16 @@ const Encoding* FindEncoding(const std::string& name) {
     return nullptr;
 }
 
-bool Writable(int format, int channels, int sampleRate) {
+SF_INFO InfoFor(int format, int channels, int sampleRate) {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
+    return info;
+}
+
+bool Writable(int format, int channels, int sampleRate) {
+    const SF_INFO info = InfoFor(format, channels, sampleRate);
     return sf_format_check(&info) != 0;
 }
 
@@ -111,10 +116,7 @@ sf_count_t SinkTell(void* sink) {
 // did not make is tried on a file that keeps nothing.
 bool OpensForWriting(int format, int channels, int sampleRate) {
     if (!Writable(format, channels, sampleRate)) return false;
-    SF_INFO info{};
-    info.format = format;
-    info.channels = channels;
-    info.samplerate = sampleRate;
+    SF_INFO info = InfoFor(format, channels, sampleRate);
     SF_VIRTUAL_IO io{&SinkLength, &SinkSeek, &SinkRead, &SinkWrite, &SinkTell};
     NullSink sink;
     SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);

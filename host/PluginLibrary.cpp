@@ -93,6 +93,12 @@ Record AdoptRecord(const PluginLibrary& library, EffectSettings* record) {
     return Record(record, RecordDeleter{library.api().free});
 }
 
+Record CopyRecord(const PluginLibrary& library, const EffectSettings& source) {
+    EffectSettings* copy = nullptr;
+    library.Require(library.api().copySettings, "CopySettings")(&copy, &source);
+    return AdoptRecord(library, copy);
+}
+
 ParameterView ViewParameters(const EffectSettings& record) {
     return {record.frequency, (1.0 - record.dryLevel) * 100.0, record.depth,
             vibrato::DepthMs(record.depth)};

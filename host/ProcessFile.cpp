@@ -19,6 +19,27 @@ int ChannelLanes(int channels, int requested, int filesAtOnce, unsigned cores) {
     return std::clamp(1 + spare, 1, std::max(channels, 1));
 }
 
+namespace {
+
+// The records that share out a file's channels: `record` itself first, then copies of it. Only
+// this plug-in is known to compute each channel apart: another library given with --plugin
+// shares out its channels only when --channel-threads asks it to, and one without CopySettings
+// never does.
+std::vector<Record> LaneCopies(const PluginLibrary& library, const EffectSettings& record,
+                               const ProcessOptions& options, int channels, int filesAtOnce) {
+    if (library.api().copySettings == nullptr) return {};
+    const PluginDescription description = Describe(library);
+    const bool channelsApart =
+        description.name == "Vibrato" && description.vendor == "Kelvora Ltd (CY)";
+    const int requested = options.channelThreads > 0 || channelsApart ? options.channelThreads : 1;
+    const int lanes = ChannelLanes(channels, requested, filesAtOnce, UsableCores());
+    std::vector<Record> copies;
+    for (int k = 1; k < lanes; ++k) copies.push_back(CopyRecord(library, record));
+    return copies;
+}
+
+}  // namespace
+
 FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
                        const ProcessOptions& options, const std::string& inputPath,
                        const std::string& outputPath, OverallProgress* overall, int filesAtOnce) {
@@ -40,26 +61,10 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
         if (options.format.compression) {
             ApplyCompression(out.get(), format, *options.format.compression, outputPath);
         }
-        // The first lane is `record` itself, the others copies of it; without CopySettings
-        // there is only the first. Only this plug-in is known to compute each channel apart:
-        // another library given with --plugin shares out its channels only when asked to.
-        const PluginDescription description = Describe(library);
-        const bool channelsApart =
-            description.name == "Vibrato" && description.vendor == "Kelvora Ltd (CY)";
-        const int requested =
-            options.channelThreads > 0 || channelsApart ? options.channelThreads : 1;
-        const int laneCount =
-            library.api().copySettings == nullptr
-                ? 1
-                : ChannelLanes(info.channels, requested, filesAtOnce, UsableCores());
-        std::vector<Record> copies;
+        const std::vector<Record> copies =
+            LaneCopies(library, *record, options, info.channels, filesAtOnce);
         std::vector<EffectSettings*> lanes{record};
-        for (int k = 1; k < laneCount; ++k) {
-            EffectSettings* copy = nullptr;
-            library.api().copySettings(&copy, record);
-            copies.push_back(AdoptRecord(library, copy));
-            lanes.push_back(copies.back().get());
-        }
+        for (const Record& copy : copies) lanes.push_back(copy.get());
         std::deque<OpenedStream> streams;
         for (EffectSettings* lane : lanes) streams.emplace_back(library, lane, sampleRate);
         const PipelineSettings settings{info.channels, options.blockFrames, tail,
