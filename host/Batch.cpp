@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "host/Cores.h"
 #include "host/Errors.h"
 #include "host/OutputFormat.h"
+#include "host/PendingOutput.h"
 #include "host/ProcessFile.h"
 #include "host/Progress.h"
 
@@ -24,11 +27,14 @@ namespace host {
 
 namespace {
 
+static_assert(2 * kMaxJobs <= PendingOutput::kMaxPending, "a worker has two outputs pending");
+
 struct Job {
     std::string input;
     std::string output;
-    std::optional<FileResult> result;  // set when the file was written
-    std::string failure;               // else why not
+    std::optional<WrittenFile> written;  // written, not yet committed
+    std::optional<FileResult> result;    // set when the file was written and committed
+    std::string failure;                 // else why not
 };
 
 std::vector<Job> PlanJobs(const ProcessOptions& options) {
@@ -49,7 +55,7 @@ std::vector<Job> PlanJobs(const ProcessOptions& options) {
             throw HostError(input + " and " + slot->second + " would both be written to " + output +
                             "; process them into different folders");
         }
-        jobs.push_back({input, output, std::nullopt, {}});
+        jobs.push_back({input, output, std::nullopt, std::nullopt, {}});
     }
     return jobs;
 }
@@ -78,16 +84,47 @@ std::string Describe(const std::exception_ptr& failure) {
     }
 }
 
-void RunJob(const PluginLibrary& library, const EffectSettings& preset,
-            const ProcessOptions& options, int workers, Job& job, OverallProgress& overall) {
+void Commit(Job& job, OverallProgress& overall) {
     try {
-        const Record record = CopyRecord(library, preset);
-        job.result =
-            ProcessFile(library, record.get(), options, job.input, job.output, &overall, workers);
+        job.written->output->Commit();
+        job.result = job.written->file;
     } catch (...) {
         job.failure = Describe(std::current_exception());
     }
+    job.written.reset();
     overall.FileDone();
+}
+
+// The commit waits for the disk (each output is synced before its rename), so it runs on a
+// thread of its own while the worker starts its next file; on the worker's, when no thread can
+// be started.
+std::future<void> CommitLater(Job& job, OverallProgress& overall) {
+    try {
+        return std::async(std::launch::async, [&job, &overall] { Commit(job, overall); });
+    } catch (const std::system_error&) {
+        Commit(job, overall);
+        return {};
+    }
+}
+
+// Writes the file and starts its commit once the commit of the worker's previous file is done,
+// so that each worker has at most two outputs pending.
+void RunJob(const PluginLibrary& library, const EffectSettings& preset,
+            const ProcessOptions& options, int workers, Job& job, OverallProgress& overall,
+            std::future<void>& previousCommit) {
+    try {
+        const Record record = CopyRecord(library, preset);
+        job.written =
+            WriteFile(library, record.get(), options, job.input, job.output, &overall, workers);
+    } catch (...) {
+        job.failure = Describe(std::current_exception());
+    }
+    if (previousCommit.valid()) previousCommit.get();
+    if (job.written) {
+        previousCommit = CommitLater(job, overall);
+    } else {
+        overall.FileDone();
+    }
 }
 }  // namespace
 
@@ -96,18 +133,22 @@ int RunBatch(const PluginLibrary& library, const EffectSettings& preset, const C
     std::vector<Job> jobs = PlanJobs(options);
     const unsigned cores = UsableCores();
     const size_t workers =
-        std::min<size_t>(jobs.size(), options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores);
+        std::min({jobs.size(), options.jobs > 0 ? static_cast<size_t>(options.jobs) : cores,
+                  static_cast<size_t>(kMaxJobs)});
 
     OverallProgress overall(!options.quiet, TotalFrames(jobs, preset, options.tail),
                             static_cast<int>(jobs.size()));
     std::atomic<size_t> next{0};
     const auto work = [&] {
+        std::future<void> commit;
         for (size_t index; (index = next.fetch_add(1)) < jobs.size();) {
             // Once fewer files are left to start than there are workers, workers fall idle: the
             // last files may share out their channels over the cores those leave.
             const size_t filesAtOnce = std::min(workers, jobs.size() - index);
-            RunJob(library, preset, options, static_cast<int>(filesAtOnce), jobs[index], overall);
+            RunJob(library, preset, options, static_cast<int>(filesAtOnce), jobs[index], overall,
+                   commit);
         }
+        if (commit.valid()) commit.get();
     };
     std::vector<std::thread> threads;
     for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);

@@ -152,7 +152,7 @@ void AddProcess(CLI::App& app, CommandLine& line, PresetOptions& preset) {
                         "Write each input's result under its own name into this folder");
     process
         ->add_option("-j,--jobs", options.jobs, "Files processed at once (default: one per core)")
-        ->transform(Decimal(1, 1024, true));
+        ->transform(Decimal(1, kMaxJobs, true));
     process->add_option(
         "--format", options.format.container,
         "Output container (default: from OUT's extension, else the input's): " + ContainerNames());

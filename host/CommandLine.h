@@ -13,13 +13,17 @@ namespace host {
 
 enum class Command { Info, Process, PresetSave, PresetShow, PresetExportLv2, Settings };
 
+// The most files a batch processes at once: each may have two outputs pending (one being
+// written, one being synced to disk), within what PendingOutput allows a process.
+inline constexpr int kMaxJobs = 128;
+
 struct ProcessOptions {
     // One file: `input` to `output`. Several (or -o): every one of `inputs` into `outputFolder`.
     std::string input;
     std::string output;
     std::vector<std::string> inputs;
     std::string outputFolder;
-    int jobs = 0;  // files processed at once; 0: one per core
+    int jobs = 0;  // files processed at once (at most kMaxJobs); 0: one per core
     // Records, each on its own audio thread, that share out a file's channels; 0: as many as
     // the channels and free cores allow (ChannelLanes)
     int channelThreads = 0;

@@ -24,8 +24,7 @@ struct PendingSlot {
 };
 
 namespace {
-constexpr int kPendingSlots = 256;
-PendingSlot gPending[kPendingSlots];
+PendingSlot gPending[PendingOutput::kMaxPending];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // ".NAME." before the six characters of mkostemp: a long NAME is cut so that the temporary name

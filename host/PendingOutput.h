@@ -17,6 +17,9 @@ struct PendingSlot;
 
 class PendingOutput {
   public:
+    // How many may be pending at once in one process.
+    static constexpr int kMaxPending = 256;
+
     // Creates the temporary file (or opens the device). Throws HostError when `target` cannot be
     // written (see RequireReplaceable) or when it names the same file as `input`, which is never
     // overwritten.

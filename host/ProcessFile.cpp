@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/ContainerLimits.h"
@@ -40,9 +42,9 @@ std::vector<Record> LaneCopies(const PluginLibrary& library, const EffectSetting
 
 }  // namespace
 
-FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
-                       const ProcessOptions& options, const std::string& inputPath,
-                       const std::string& outputPath, OverallProgress* overall, int filesAtOnce) {
+WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
+                      const ProcessOptions& options, const std::string& inputPath,
+                      const std::string& outputPath, OverallProgress* overall, int filesAtOnce) {
     AudioInput input(inputPath);
     const SF_INFO& info = input.info();
     const int32_t sampleRate = info.samplerate;
@@ -54,10 +56,11 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
         ChooseOutputFormat(info.format, info.channels, info.samplerate, options.format, outputPath),
         info.channels, total, outputPath);
 
-    PendingOutput output(outputPath, inputPath, SpecialFiles::WriteThrough);
+    auto output =
+        std::make_unique<PendingOutput>(outputPath, inputPath, SpecialFiles::WriteThrough);
     FileResult file{{}, info, format};
     {
-        SndfileHandle out = OpenOutputLike(output.fd(), input, format, outputPath);
+        SndfileHandle out = OpenOutputLike(output->fd(), input, format, outputPath);
         if (options.format.compression) {
             ApplyCompression(out.get(), format, *options.format.compression, outputPath);
         }
@@ -69,7 +72,7 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
         for (EffectSettings* lane : lanes) streams.emplace_back(library, lane, sampleRate);
         const PipelineSettings settings{info.channels, options.blockFrames, tail,
                                         MaxFrames(format, info.channels),
-                                        output.writesThrough() ? -1 : output.fd()};
+                                        output->writesThrough() ? -1 : output->fd()};
         Progress progress =
             overall != nullptr ? Progress(*overall) : Progress(!options.quiet, total, sampleRate);
         file.pipeline =
@@ -87,8 +90,16 @@ FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
                             SndfileReasonOf(error, sf_error_number(error)));
         }
     }
-    output.Commit();
-    return file;
+    return {file, std::move(output)};
+}
+
+FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
+                       const ProcessOptions& options, const std::string& inputPath,
+                       const std::string& outputPath, OverallProgress* overall, int filesAtOnce) {
+    WrittenFile written =
+        WriteFile(library, record, options, inputPath, outputPath, overall, filesAtOnce);
+    written.output->Commit();
+    return written.file;
 }
 
 }  // namespace host

@@ -4,10 +4,12 @@
 
 #include <sndfile.h>
 
+#include <memory>
 #include <string>
 
 #include "host/AudioFiles.h"
 #include "host/CommandLine.h"
+#include "host/PendingOutput.h"
 #include "host/Pipeline.h"
 #include "host/PluginLibrary.h"
 #include "host/Progress.h"
@@ -28,6 +30,17 @@ struct FileResult {
 FileResult ProcessFile(const PluginLibrary& library, EffectSettings* record,
                        const ProcessOptions& options, const std::string& inputPath,
                        const std::string& outputPath, OverallProgress* overall, int filesAtOnce);
+
+// ProcessFile up to the commit: the output is written and closed but still the temporary file,
+// which the caller commits (PendingOutput::Commit, which waits for the disk) or drops, which
+// removes it. A batch commits on another thread while the worker starts its next file.
+struct WrittenFile {
+    FileResult file;
+    std::unique_ptr<PendingOutput> output;
+};
+WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
+                      const ProcessOptions& options, const std::string& inputPath,
+                      const std::string& outputPath, OverallProgress* overall, int filesAtOnce);
 
 // How many records, each on its own audio thread, process a file of `channels` channels:
 // `requested` (clamped to the channels) when it is above 0; otherwise one per channel while
