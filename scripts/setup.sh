@@ -13,10 +13,11 @@ packages=(
 )
 # The LV2 and LADSPA plug-ins: their headers and lilv to build them, and the Linux audio hosts that
 # their tests run them in (lv2_validate is in lv2-dev, sord_validate in sordi; GStreamer runs the
-# LV2 plug-ins through gstreamer1.0-plugins-bad).
+# LV2 plug-ins through gstreamer1.0-plugins-bad; Ardour's headless Lua session tool is in ardour).
 packages+=(
   lv2-dev liblilv-dev ladspa-sdk lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  ardour
 )
 # ---- Windows: the 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, and
 # Wine 32-bit with a virtual X server to run its tests and draw its settings window. wine32 is an

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The stereo LV2 plug-in in an Ardour session, headless: Ardour's Lua session tool on its Dummy
+# backend puts a stereo tone on a track with the plug-in, saves, reopens and exports the master
+# bus. Ardour finds the plug-in, keeps the controls it was given across the reopening, and
+# compensates the latency the plug-in reports: the dry share of the export lines up with the input
+# bit for bit, where lv2apply's output starts late by that latency. Ardour runs the plug-in on
+# silence for a while before the region reaches it, so the vibrato's sweep starts elsewhere in its
+# cycle than in lv2apply, which starts it on the first input frame.
+source "$(dirname "$0")/common.sh"
+ARDOUR_LUA=$(command -v ardour7-lua) || {
+  echo "SKIP: no ardour7-lua (Debian's ardour package)"
+  exit 77
+}
+# With the sanitizers' runtimes preloaded the Lua tool hangs before its first line (seen: nothing
+# in 100 s, 0.02 s of CPU).
+if [[ ${VIBRATO_SANITIZED:-} == 1 ]]; then
+  echo "SKIP: ardour7-lua does not start with the sanitizers' runtimes preloaded"
+  exit 77
+fi
+SCRIPT=$(dirname "$(realpath "$0")")/ardour_session.lua
+
+# Ardour's configuration, plug-in cache and export presets stay inside the work folder; the
+# preset exports 32-bit float WAV at the session's rate, undithered, unnormalised.
+export XDG_CONFIG_HOME=$WORK/config
+mkdir -p "$XDG_CONFIG_HOME/ardour7/export"
+cat > "$XDG_CONFIG_HOME/ardour7/export/float.format" << 'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportFormatSpecification name="Float WAV" id="5a0f4c1e-6f0c-4a37-9b7e-0c1d2e3f4a5b" with-cue="false" with-toc="false" with-mp4chaps="false" command="" analyse="false" soundcloud-upload="false">
+  <Encoding id="F_WAV" type="T_Sndfile" extension="wav" name="WAV" has-sample-format="true" channel-limit="256"/>
+  <SampleRate rate="1"/>
+  <SRCQuality quality="SRC_SincBest"/>
+  <EncodingOptions>
+    <Option name="sample-format" value="SF_Float"/>
+    <Option name="dithering" value="D_None"/>
+    <Option name="tag-metadata" value="false"/>
+    <Option name="tag-support" value="false"/>
+    <Option name="broadcast-info" value="false"/>
+  </EncodingOptions>
+  <Processing>
+    <Normalize enabled="false" loudness="no" dbfs="0" lufs="-23" dbtp="-1"/>
+    <Silence>
+      <Start><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></Start>
+      <End><Trim enabled="false"/><Add enabled="false"><Duration format="Timecode" hours="0" minutes="0" seconds="0" frames="0"/></Add></End>
+    </Silence>
+  </Processing>
+</ExportFormatSpecification>
+EOF
+cat > "$XDG_CONFIG_HOME/ardour7/export/float.preset" << 'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="7c3e1b52-2d4f-4e8a-a1b6-9f0e8d7c6b5a" name="Float WAV">
+  <ExportFormat id="5a0f4c1e-6f0c-4a37-9b7e-0c1d2e3f4a5b"/>
+  <ExportFilename>
+    <Folder relative="1" path="export"/>
+    <Field name="label" enabled="1"/>
+  </ExportFilename>
+</ExportPreset>
+EOF
+
+cd "$WORK"
+make_input tone.wav 48000 2 0.5
+frames=$(soxi -s tone.wav)
+
+# ardour NAME RATE MIX DEPTH: NAME.wav is Ardour's export, NAME.log what the session printed.
+# Ardour 7.3's Lua tool dies now and then on a corrupted heap (glibc aborts, or a segfault), more
+# often without our plug-in in the session than with it (17 runs of 40 against 3 of 40), and
+# valgrind finds nothing wrong in the plug-in's run; a run that dies of a signal is made afresh,
+# up to 5 times. A failed check in the session script is a failure at once.
+ardour() {
+  local attempt status
+  for attempt in 1 2 3 4 5; do
+    rm -rf "$1" "$1-export"
+    mkdir "$1-export"
+    status=0
+    "$ARDOUR_LUA" "$SCRIPT" "$WORK/$1" "$WORK/tone.wav" "$frames" "$WORK/$1-export" "$STEREO" \
+      "$2" "$3" "$4" > "$1.log" 2>&1 || status=$?
+    ((status < 128)) && break
+    echo "Ardour died of signal $((status - 128)) in session $1 (run $attempt)" >&2
+  done
+  ((status == 0)) || { cat "$1.log" >&2; fail "Ardour: session $1 failed ($status)"; }
+  local exported=("$1-export"/*.wav)
+  [[ ${#exported[@]} == 1 && -f ${exported[0]} ]] || { cat "$1.log" >&2; fail "$1: no export"; }
+  mv "${exported[0]}" "$1.wav"
+  grep -qx "processor: Vibrato (stereo)" "$1.log" ||
+    { cat "$1.log" >&2; fail "$1: the plug-in is not among the track's processors"; }
+  # The reopened session holds the controls it was given (values that floats hold exactly).
+  for expected in "rate $2" "mix $3" "depth $4"; do
+    grep -qx "control: $expected" "$1.log" ||
+      { cat "$1.log" >&2; fail "$1: the reopened plug-in does not have $expected"; }
+  done
+  sed -n 's/^latency: //p' "$1.log"
+}
+
+# lv2apply_shifted OUT RATE MIX DEPTH LATENCY: lv2apply's output for the tone with LATENCY frames
+# of silence after it, its first LATENCY frames dropped: the tone's length again.
+lv2apply_shifted() {
+  sox -n -r 48000 -c 2 -e floating-point -b 32 tail.wav trim 0 "$5s"
+  sox -V1 tone.wav tail.wav padded.wav
+  lv2apply -i padded.wav -o lv2apply.wav -c rate "$2" -c mix "$3" -c depth "$4" "$STEREO"
+  sox -V1 lv2apply.wav "$1" trim "$5s"
+}
+
+# The dry share alone (mix 0), at two depths and so two latencies: Ardour's export is the input
+# itself, which is lv2apply's output moved earlier by the latency Ardour read from the plug-in.
+for depth in 30 60; do
+  latency=$(ardour dry$depth 2.25 0 $depth)
+  [[ $latency -gt 0 ]] || fail "depth $depth: Ardour reads a latency of '$latency'"
+  same_audio tone.wav dry$depth.wav
+  lv2apply_shifted reference.wav 2.25 0 $depth "$latency"
+  same_audio reference.wav dry$depth.wav
+  echo "mix 0, depth $depth: Ardour compensates $latency frames; its export is the input bit for bit"
+done
+
+# With the wet share the export is no longer the input, and the depth set through Ardour reaches
+# the plug-in: two depths give two outputs.
+ardour wet30 2.25 70 30 > /dev/null
+ardour wet60 2.25 70 60 > /dev/null
+for file in wet30 wet60; do
+  "$BIN/compare_audio" tone.wav $file.wav > /dev/null 2>&1 && fail "$file.wav is the input"
+done
+"$BIN/compare_audio" wet30.wav wet60.wav > /dev/null 2>&1 && fail "depths 30 and 60 give one output"
+echo "mix 70: the export differs from the input, and depth 30 from depth 60"
