@@ -52,7 +52,7 @@ void TapsFromCosines(const double* cosines, double amplitude, int32_t frames, Lf
 
 void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,
                              LfoTaps& taps) {
-    TapsBody(cosines, amplitude, frames, taps);
+    TapsBody<GenericFlooring>(cosines, amplitude, frames, taps);
 }
 
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,

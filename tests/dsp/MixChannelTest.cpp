@@ -73,9 +73,11 @@ void ExpectTapsMatchReference(TapsFunction taps) {
                          std::to_string(amplitude));
             std::vector<double> cosines(static_cast<size_t>(frames));
             for (int32_t j = 0; j < frames; ++j) {
-                // every third an exact integer multiple, every fifth the ends of the swing
+                // every third an exact integer multiple, every fifth the ends of the swing, and
+                // a negative zero, whose floor is a negative zero too
                 const double exact = std::round(cosine(random) * 20.0) / amplitude;
-                cosines[static_cast<size_t>(j)] = j % 3 == 0   ? exact
+                cosines[static_cast<size_t>(j)] = j == 2       ? -0.0
+                                                  : j % 3 == 0 ? exact
                                                   : j % 5 == 0 ? (j % 2 ? 1.0 : -1.0)
                                                                : cosine(random);
             }
