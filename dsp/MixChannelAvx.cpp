@@ -44,6 +44,16 @@ int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t fr
     return MixGroups<AvxWidening>(centre, taps, frames, dry, wet, out);
 }
 
+int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                             double wet) {
+    int32_t done = 0;
+    for (size_t k = 0; k < run.channels; ++k) {
+        done = MixGroups<AvxWidening>(run.windows[k] + run.centre, taps, frames, dry, wet,
+                                      run.outputs[k] + run.first);
+    }
+    return done;
+}
+
 void TapsFromCosinesAvxBuild(const double* cosines, double amplitude, int32_t frames,
                              LfoTaps& taps) {
     TapsBody<AvxFlooring>(cosines, amplitude, frames, taps);

@@ -14,10 +14,12 @@
 
 namespace vibrato {
 
-// The AVX build's halves (MixChannelAvx.cpp): MixChannel's frames in whole groups of four, and
-// TapsFromCosines whole. Return the frames done, a multiple of four.
+// The AVX build's halves (MixChannelAvx.cpp): MixChannel's and MixChannels' frames in whole
+// groups of four, and TapsFromCosines whole. Return the frames done, a multiple of four.
 int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                             double wet, float* out);
+int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                             double wet);
 void TapsFromCosinesAvxBuild(const double* cosines, double amplitude, int32_t frames,
                              LfoTaps& taps);
 

@@ -163,10 +163,9 @@ int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
     LfoTaps taps;
     const auto mixRun = [&](int32_t first, int32_t run) {
         phase = ComputeLfoTaps(phase, p, run, taps, carry);
-        for (size_t k = 0; k < channelCount; ++k) {
-            const float* centre = settings.history[k] + keep + first - p.halfDepth;
-            MixChannel(centre, taps, run, p.dryLevel, p.wet, channels[k] + first);
-        }
+        const ChannelRun where{settings.history, channels, channelCount, keep + first - p.halfDepth,
+                               first};
+        MixChannels(where, taps, run, p.dryLevel, p.wet);
     };
     // A block of one run at most, as hosts usually send, goes without the loop over runs, whose
     // bookkeeping such a block would pay on every call.
