@@ -26,8 +26,9 @@ inline constexpr int32_t kHistoryLength = 40000;
 inline constexpr int32_t kHistoryMaxAppend = 4096;
 
 // Bytes in front of every buffer for the slot's holder (the processor keeps what it derives from
-// the record's parameters there): zero when allocated, and never moved or written here.
-inline constexpr size_t kHistoryOwnerBytes = 64;
+// the record's parameters there, and what the LFO's last run leaves for the next): zero when
+// allocated, and never moved or written here.
+inline constexpr size_t kHistoryOwnerBytes = 128;
 
 // A zero-filled history, or null when the allocation fails.
 float* AllocateHistoryWindow();

@@ -226,7 +226,8 @@ struct Reduced {
 // 2^(e+1), phase j of the run is p_0 + j * step exactly, each product and sum exact.
 struct UniformSteps {
     double step;
-    double end;  // p_0 + frames * step: the phase after the run
+    double end;        // p_0 + frames * step: the phase after the run
+    double binadeEnd;  // 2^(e+1)
 };
 
 // The run's steps when they are uniform and the kernel is proven for all its phases: p_0 > 0
@@ -254,7 +255,29 @@ struct UniformSteps {
     if (!(end[0] < binadeEnd && end[0] < kCosineKernelLimit && end[0] - p0 <= kCosineKernelSpan)) {
         return false;
     }
-    steps = {step[0], end[0]};
+    steps = {step[0], end[0], binadeEnd};
+    return true;
+}
+
+// A run that starts where the stream's last run through the kernel ended, with the same
+// increment, continues that run: its phases are p_prev + n * step for the same step, in the same
+// binade (the last run ended below its end), so that p_0 - M * 2pi = (bh_prev + n * step) + bl_prev
+// for the same M, with the reduction's error unchanged, and bh_prev + n * step is exact (both are
+// multiples of ulp(p_0), far below 2^53 of them). That sum is what the carry keeps as bh. It is
+// used while below kUnreducedBelow, as an unreduced phase is, so that every s_j of the run stays
+// below kUnreducedBelow + kCosineKernelSpan; beyond, the phase is reduced afresh.
+[[gnu::always_inline]] inline bool ContinuesRun(const CosineCarry& carry, double p0,
+                                                double increment, int32_t frames,
+                                                UniformSteps& steps, Reduced& base) {
+    if (!(p0 == carry.nextPhase && increment == carry.increment && carry.bh < kUnreducedBelow)) {
+        return false;
+    }
+    const double end = p0 + carry.step * static_cast<double>(frames);
+    if (!(end < carry.binadeEnd && end < kCosineKernelLimit && end - p0 <= kCosineKernelSpan)) {
+        return false;
+    }
+    steps = {carry.step, end, carry.binadeEnd};
+    base = {carry.bh, carry.bl};
     return true;
 }
 
@@ -315,19 +338,29 @@ struct UniformSteps {
 }
 
 [[gnu::always_inline]] inline double CosinesBody(double phase, double increment, int32_t frames,
-                                                 double* cosines, int64_t& scalarCalls) {
+                                                 double* cosines, CosineCarry& carry,
+                                                 int64_t& scalarCalls) {
     if (frames > kCosineRunFrames) frames = kCosineRunFrames;
     UniformSteps steps{};
-    if (!StepsAreUniform(phase, increment, frames, steps)) {
-        // The start of a stream, a run across a binade's end, or outside the proven range.
-        for (int32_t j = 0; j < frames; ++j) {
-            cosines[j] = std::cos(phase);
-            phase = phase + increment;
+    Reduced base{};
+    if (!ContinuesRun(carry, phase, increment, frames, steps, base)) {
+        if (!StepsAreUniform(phase, increment, frames, steps)) {
+            // The start of a stream, a run across a binade's end, or outside the proven range.
+            for (int32_t j = 0; j < frames; ++j) {
+                cosines[j] = std::cos(phase);
+                phase = phase + increment;
+            }
+            scalarCalls += frames;
+            return phase;
         }
-        scalarCalls += frames;
-        return phase;
+        base = ReduceBase(phase);
+        carry.increment = increment;
+        carry.step = steps.step;
+        carry.binadeEnd = steps.binadeEnd;
+        carry.bl = base.bl;
     }
-    const Reduced base = ReduceBase(phase);
+    carry.nextPhase = steps.end;
+    carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
     const Double4 bh = BROADCAST(base.bh);
     const Double4 bl = BROADCAST(base.bl);
     const double step = steps.step;
@@ -358,9 +391,9 @@ struct UniformSteps {
     return steps.end;
 }
 
-using CosinesFunction = double (*)(double, double, int32_t, double*, int64_t&);
+using CosinesFunction = double (*)(double, double, int32_t, double*, CosineCarry&, int64_t&);
 
-double ScalarCosines(double phase, double increment, int32_t frames, double* cosines,
+double ScalarCosines(double phase, double increment, int32_t frames, double* cosines, CosineCarry&,
                      int64_t& scalarCalls) {
     for (int32_t j = 0; j < frames; ++j) {
         cosines[j] = std::cos(phase);
@@ -386,7 +419,8 @@ bool KernelMatchesLibrary(CosinesFunction kernel) {
         const double increment = 0.1 * std::exp(next() * std::log(100.0)) * 6.283185307178 /
                                  (8000.0 + 376000.0 * next());
         int64_t scalarCalls = 0;
-        kernel(start, increment, kCosineRunFrames, cosines, scalarCalls);
+        CosineCarry carry{};
+        kernel(start, increment, kCosineRunFrames, cosines, carry, scalarCalls);
         double phase = start;
         for (double cosine : cosines) {
             const double expected = std::cos(phase);
@@ -412,9 +446,15 @@ const Choice chosen = ChooseCosines();
 
 }  // namespace
 
-double LfoCosines(double phase, double increment, int32_t frames, double* cosines) {
+double LfoCosines(double phase, double increment, int32_t frames, double* cosines,
+                  CosineCarry& carry) {
     int64_t scalarCalls = 0;
-    return chosen.function(phase, increment, frames, cosines, scalarCalls);
+    return chosen.function(phase, increment, frames, cosines, carry, scalarCalls);
+}
+
+double LfoCosines(double phase, double increment, int32_t frames, double* cosines) {
+    CosineCarry carry{};
+    return LfoCosines(phase, increment, frames, cosines, carry);
 }
 
 bool FastCosinesInUse() {
@@ -422,8 +462,8 @@ bool FastCosinesInUse() {
 }
 
 double LfoCosinesPortable(double phase, double increment, int32_t frames, double* cosines,
-                          int64_t& scalarCalls) {
-    return CosinesBody(phase, increment, frames, cosines, scalarCalls);
+                          CosineCarry& carry, int64_t& scalarCalls) {
+    return CosinesBody(phase, increment, frames, cosines, carry, scalarCalls);
 }
 
 const CosineTableEntry& CosineTableAt(int k) {
@@ -438,8 +478,8 @@ bool Avx2CosineAvailable() {
 
 __attribute__((target("avx2"))) double LfoCosinesAvx2(double phase, double increment,
                                                       int32_t frames, double* cosines,
-                                                      int64_t& scalarCalls) {
-    return CosinesBody(phase, increment, frames, cosines, scalarCalls);
+                                                      CosineCarry& carry, int64_t& scalarCalls) {
+    return CosinesBody(phase, increment, frames, cosines, carry, scalarCalls);
 }
 #else
 bool Avx2CosineAvailable() {
@@ -447,8 +487,8 @@ bool Avx2CosineAvailable() {
 }
 
 double LfoCosinesAvx2(double phase, double increment, int32_t frames, double* cosines,
-                      int64_t& scalarCalls) {
-    return CosinesBody(phase, increment, frames, cosines, scalarCalls);
+                      CosineCarry& carry, int64_t& scalarCalls) {
+    return CosinesBody(phase, increment, frames, cosines, carry, scalarCalls);
 }
 #endif
 

@@ -20,8 +20,26 @@ inline constexpr int32_t kCosineRunFrames = 256;
 inline constexpr double kCosineKernelLimit = 0x1p26;
 inline constexpr double kCosineKernelSpan = 4.0;
 
+// What a run through the vector kernel leaves for the stream's next run: a run that starts where
+// it ended, with the same increment, takes its steps and its reduction of the phase instead of
+// working them out again (a 64-frame block saves about a fifth of its cosines' cost). Zero for a
+// fresh stream. It holds only what follows from the phase it names, so a stale or copied one
+// does no harm: a run that does not continue it simply works everything out.
+struct CosineCarry {
+    double nextPhase;  // the phase after the run
+    double increment;
+    double step;       // the run's uniform step (see LfoCosine.cpp)
+    double binadeEnd;  // the steps hold below this phase
+    double bh;         // nextPhase - M * 2pi as bh + bl
+    double bl;
+};
+
 // cosines[j] = std::cos(phase_j) for j < frames (0 <= frames <= kCosineRunFrames), where
-// phase_0 = phase and phase_{j+1} = phase_j + increment; returns phase_frames.
+// phase_0 = phase and phase_{j+1} = phase_j + increment; returns phase_frames. `carry` is the
+// stream's, updated for its next run.
+double LfoCosines(double phase, double increment, int32_t frames, double* cosines,
+                  CosineCarry& carry);
+// The same for a run on its own.
 double LfoCosines(double phase, double increment, int32_t frames, double* cosines);
 
 // Whether LfoCosines uses the vector kernel. When the library is loaded it compares the kernel
@@ -32,10 +50,10 @@ bool FastCosinesInUse();
 // The kernel's builds that LfoCosines chooses from, for tests: each adds to `scalarCalls` the
 // frames that went to std::cos, and where FastCosinesInUse() each returns the same as LfoCosines.
 double LfoCosinesPortable(double phase, double increment, int32_t frames, double* cosines,
-                          int64_t& scalarCalls);
+                          CosineCarry& carry, int64_t& scalarCalls);
 bool Avx2CosineAvailable();
 double LfoCosinesAvx2(double phase, double increment, int32_t frames, double* cosines,
-                      int64_t& scalarCalls);
+                      CosineCarry& carry, int64_t& scalarCalls);
 
 // One entry of the kernel's table, for tests: cos and sin of k * pi / 256, the cosine as
 // cosHigh + cosLow and the sine as sinHigh (26 significant bits) + sinLow.

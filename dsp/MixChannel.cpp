@@ -26,15 +26,25 @@ void MixTail(const float* centre, const LfoTaps& taps, int32_t first, int32_t fr
     MixTail(centre, taps, done, frames, dry, wet, out);
 }
 
+[[gnu::noinline]] void MixChannelsAvxWithTails(const ChannelRun& run, const LfoTaps& taps,
+                                               int32_t frames, double dry, double wet) {
+    const int32_t done = MixChannelsAvxGroups(run, taps, frames, dry, wet);
+    for (size_t k = 0; k < run.channels; ++k) {
+        MixTail(run.windows[k] + run.centre, taps, done, frames, dry, wet,
+                run.outputs[k] + run.first);
+    }
+}
+
 // Chosen once, when the library is loaded, never on the audio path.
 struct Kernels {
     void (*mix)(const float*, const LfoTaps&, int32_t, double, double, float*);
+    void (*mixAll)(const ChannelRun&, const LfoTaps&, int32_t, double, double);
     void (*taps)(const double*, double, int32_t, LfoTaps&);
 };
 
 Kernels ChooseKernels() {
-    if (AvxMixAvailable()) return {&MixChannelAvx, &TapsFromCosinesAvx};
-    return {&MixChannelPortable, &TapsFromCosinesPortable};
+    if (AvxMixAvailable()) return {&MixChannelAvx, &MixChannelsAvx, &TapsFromCosinesAvx};
+    return {&MixChannelPortable, &MixChannelsPortable, &TapsFromCosinesPortable};
 }
 
 const Kernels chosen = ChooseKernels();
@@ -46,13 +56,35 @@ void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double
     chosen.mix(centre, taps, frames, dry, wet, out);
 }
 
+void MixChannels(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                 double wet) {
+    chosen.mixAll(run, taps, frames, dry, wet);
+}
+
+void MixChannelsPortable(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                         double wet) {
+    for (size_t k = 0; k < run.channels; ++k) {
+        MixChannelPortable(run.windows[k] + run.centre, taps, frames, dry, wet,
+                           run.outputs[k] + run.first);
+    }
+}
+
+void MixChannelsAvx(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                    double wet) {
+    if (frames % 4 == 0) {
+        MixChannelsAvxGroups(run, taps, frames, dry, wet);
+    } else {
+        MixChannelsAvxWithTails(run, taps, frames, dry, wet);
+    }
+}
+
 void TapsFromCosines(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps) {
     chosen.taps(cosines, amplitude, frames, taps);
 }
 
 void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,
                              LfoTaps& taps) {
-    TapsBody(cosines, amplitude, frames, taps);
+    TapsBody<GenericFlooring>(cosines, amplitude, frames, taps);
 }
 
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,

@@ -4,6 +4,7 @@
 // tap, once per channel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vibrato {
@@ -41,8 +42,27 @@ inline float MixOne(const float* y, float x, double frac, double dry, double wet
 void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                 float* out);
 
-// The variants that MixChannel and TapsFromCosines choose from, for tests: portable vector code,
-// and the same code built for AVX where the machine has it (AvxMixAvailable).
+// Where a run of frames lies in each channel: channel k's centre tap for the run's first frame is
+// windows[k] + centre, and its output goes to outputs[k] + first.
+struct ChannelRun {
+    float* const* windows;
+    float* const* outputs;
+    size_t channels;
+    int32_t centre;
+    int32_t first;
+};
+
+// MixChannel over the run for each of its channels, in one call: a short block then pays the
+// call, the choice of kernel and the kernel's set-up once, not once per channel.
+void MixChannels(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                 double wet);
+
+// The variants that MixChannel, MixChannels and TapsFromCosines choose from, for tests: portable
+// vector code, and the same code built for AVX where the machine has it (AvxMixAvailable).
+void MixChannelsPortable(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                         double wet);
+void MixChannelsAvx(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                    double wet);
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                         double wet, float* out);
 void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,

@@ -22,6 +22,21 @@ struct AvxWidening {
     }
 };
 
+#if defined(__AVX__)
+// Rounding down in one instruction; the floor is a whole number, so its truncation is exact.
+// Adding zero turns a floor of -0 into +0, the double of the int 0 that the scalar path
+// subtracts, so that w - floor(w) keeps the sign of zero it has there.
+struct AvxFlooring {
+    [[gnu::always_inline]] static inline void Floor(const Double4& w, Double4& floored,
+                                                    Int4& index) {
+        floored = _mm256_floor_pd(w) + 0.0;
+        index = reinterpret_cast<Int4>(_mm256_cvttpd_epi32(floored));
+    }
+};
+#else
+using AvxFlooring = GenericFlooring;
+#endif
+
 }  // namespace
 
 int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
@@ -29,9 +44,19 @@ int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t fr
     return MixGroups<AvxWidening>(centre, taps, frames, dry, wet, out);
 }
 
+int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                             double wet) {
+    int32_t done = 0;
+    for (size_t k = 0; k < run.channels; ++k) {
+        done = MixGroups<AvxWidening>(run.windows[k] + run.centre, taps, frames, dry, wet,
+                                      run.outputs[k] + run.first);
+    }
+    return done;
+}
+
 void TapsFromCosinesAvxBuild(const double* cosines, double amplitude, int32_t frames,
                              LfoTaps& taps) {
-    TapsBody(cosines, amplitude, frames, taps);
+    TapsBody<AvxFlooring>(cosines, amplitude, frames, taps);
 }
 
 }  // namespace vibrato

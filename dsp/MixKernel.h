@@ -14,10 +14,12 @@
 
 namespace vibrato {
 
-// The AVX build's halves (MixChannelAvx.cpp): MixChannel's frames in whole groups of four, and
-// TapsFromCosines whole. Return the frames done, a multiple of four.
+// The AVX build's halves (MixChannelAvx.cpp): MixChannel's and MixChannels' frames in whole
+// groups of four, and TapsFromCosines whole. Return the frames done, a multiple of four.
 int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                             double wet, float* out);
+int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
+                             double wet);
 void TapsFromCosinesAvxBuild(const double* cosines, double amplitude, int32_t frames,
                              LfoTaps& taps);
 
@@ -84,8 +86,24 @@ template <typename Widening>
     return truncated - (w < static_cast<double>(truncated) ? 1 : 0);
 }
 
-// TapsFromCosines four frames at a time; lane by lane the operations of FloorToInt and the
-// subtraction that follows it.
+// floor(w) of four lanes, |w| far below 2^31, as doubles and as ints, with the instructions every
+// x86-64 has: truncation, one less where that rounded up.
+struct GenericFlooring {
+    [[gnu::always_inline]] static inline void Floor(const Double4& w, Double4& floored,
+                                                    Int4& index) {
+        const Int4 truncated = __builtin_convertvector(w, Int4);
+        // -1 in the lanes where truncation rounded up
+        const Int4 roundedUp =
+            __builtin_convertvector(w < __builtin_convertvector(truncated, Double4), Int4);
+        index = truncated + roundedUp;
+        floored = __builtin_convertvector(index, Double4);
+    }
+};
+
+// TapsFromCosines four frames at a time; lane by lane the value of FloorToInt and the
+// subtraction that follows it. `Flooring::Floor(w, floored, index)` gives floor(w) as doubles and
+// as ints.
+template <typename Flooring>
 [[gnu::always_inline]] inline void TapsBody(const double* cosines, double amplitude, int32_t frames,
                                             LfoTaps& taps) {
     const Int4 lanes = {0, 1, 2, 3};
@@ -94,12 +112,10 @@ template <typename Widening>
         Double4 cosine;
         std::memcpy(&cosine, cosines + j, sizeof cosine);
         const Double4 w = cosine * amplitude;
-        const Int4 truncated = __builtin_convertvector(w, Int4);
-        // -1 in the lanes where truncation rounded up
-        const Int4 roundedUp =
-            __builtin_convertvector(w < __builtin_convertvector(truncated, Double4), Int4);
-        const Int4 index = truncated + roundedUp;
-        const Double4 frac = w - __builtin_convertvector(index, Double4);
+        Double4 floored;
+        Int4 index;
+        Flooring::Floor(w, floored, index);
+        const Double4 frac = w - floored;
         const Int4 offset = index + (lanes + (j - 3));
         std::memcpy(taps.frac + j, &frac, sizeof frac);
         std::memcpy(taps.tapOffset + j, &offset, sizeof offset);

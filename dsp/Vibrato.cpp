@@ -62,8 +62,19 @@ struct DerivedParameters {
     int32_t sampleRate;
     BlockParameters derived;
 };
-static_assert(sizeof(DerivedParameters) <= kHistoryOwnerBytes);
-static_assert(std::is_trivially_copyable_v<DerivedParameters>);
+
+// All that the processor keeps in those bytes: the parameters, and what the LFO's last run of
+// cosines leaves for the next (zero, like the rest, for a fresh stream).
+struct OwnerState {
+    DerivedParameters parameters;
+    CosineCarry cosines;
+};
+static_assert(sizeof(OwnerState) <= kHistoryOwnerBytes);
+static_assert(std::is_trivially_copyable_v<OwnerState>);
+
+OwnerState& StateOf(EffectSettings& settings) {
+    return *static_cast<OwnerState*>(HistoryOwnerBytes(settings.history[0]));
+}
 
 // Not inlined: the blocks that find their parameters as the last block left them then prepare
 // nothing for it.
@@ -85,21 +96,22 @@ const BlockParameters& ReadParameters(EffectSettings& settings) {
     // Compared bit for bit, so that a NaN read again counts as the same value.
     const auto frequencyBits = std::bit_cast<uint64_t>(frequency);
     const auto dryLevelBits = std::bit_cast<uint64_t>(dryLevel);
-    auto* last = static_cast<DerivedParameters*>(HistoryOwnerBytes(settings.history[0]));
-    if (last->frequencyBits != frequencyBits || last->dryLevelBits != dryLevelBits ||
-        last->depth != depth || last->sampleRate != sampleRate) {
-        Remember(*last, frequency, dryLevel, depth, sampleRate);
+    DerivedParameters& last = StateOf(settings).parameters;
+    if (last.frequencyBits != frequencyBits || last.dryLevelBits != dryLevelBits ||
+        last.depth != depth || last.sampleRate != sampleRate) {
+        Remember(last, frequency, dryLevel, depth, sampleRate);
     }
-    return last->derived;
+    return last.derived;
 }
 
 static_assert(kChunkFrames <= kCosineRunFrames, "a chunk's cosines come from one run");
 
 // Fills `taps` for `frames` frames from `phase` and returns the phase after them: one cosine and
 // one addition per frame.
-double ComputeLfoTaps(double phase, const BlockParameters& p, int32_t frames, LfoTaps& taps) {
+double ComputeLfoTaps(double phase, const BlockParameters& p, int32_t frames, LfoTaps& taps,
+                      CosineCarry& carry) {
     double cosines[kChunkFrames];
-    phase = LfoCosines(phase, p.increment, frames, cosines);
+    phase = LfoCosines(phase, p.increment, frames, cosines, carry);
     TapsFromCosines(cosines, p.amplitude, frames, taps);
     return phase;
 }
@@ -147,13 +159,13 @@ int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
     // channel is mixed over the run. A sample depends only on the history and its frame's taps,
     // so writing the run channel by channel gives the same samples as frame by frame.
     double phase = settings.lfoPhase;
+    CosineCarry& carry = StateOf(settings).cosines;
     LfoTaps taps;
     const auto mixRun = [&](int32_t first, int32_t run) {
-        phase = ComputeLfoTaps(phase, p, run, taps);
-        for (size_t k = 0; k < channelCount; ++k) {
-            const float* centre = settings.history[k] + keep + first - p.halfDepth;
-            MixChannel(centre, taps, run, p.dryLevel, p.wet, channels[k] + first);
-        }
+        phase = ComputeLfoTaps(phase, p, run, taps, carry);
+        const ChannelRun where{settings.history, channels, channelCount, keep + first - p.halfDepth,
+                               first};
+        MixChannels(where, taps, run, p.dryLevel, p.wet);
     };
     // A block of one run at most, as hosts usually send, goes without the loop over runs, whose
     // bookkeeping such a block would pay on every call.

@@ -60,10 +60,17 @@ std::vector<Job> PlanJobs(const ProcessOptions& options) {
     return jobs;
 }
 
-// The frames every file will write, input and tail, or -1 when some length is not known.
+// The frames every file will write, input and tail, or -1 when some length is not known. Only
+// regular files are opened for it: opening a pipe would take what its file's own run must read.
 int64_t TotalFrames(const std::vector<Job>& jobs, const EffectSettings& preset, bool tail) {
     int64_t total = 0;
     for (const Job& job : jobs) {
+        std::error_code error;
+        const auto status = std::filesystem::status(job.input, error);
+        if (!error && std::filesystem::exists(status) &&
+            !std::filesystem::is_regular_file(status)) {
+            return -1;
+        }
         SF_INFO info{};
         SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info);
         if (file == nullptr) continue;  // its own run reports why

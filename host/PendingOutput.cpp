@@ -19,12 +19,14 @@ namespace host {
 // (several when files are processed at once). The handler may use only async-signal-safe calls,
 // so each name lives in a fixed buffer and is armed by a lock-free flag.
 struct PendingSlot {
-    char name[PATH_MAX + 64];
+    char name[PATH_MAX + 64] = {};
     std::atomic<int> state{0};  // 0 free, 1 taken, 2 armed: the name is complete
 };
 
 namespace {
-PendingSlot gPending[PendingOutput::kMaxPending];
+// Zero at load, without a constructor: a constructor would write every slot's flag at start-up,
+// a page each, for a megabyte that a run mostly never touches.
+constinit PendingSlot gPending[PendingOutput::kMaxPending];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // ".NAME." before the six characters of mkostemp: a long NAME is cut so that the temporary name

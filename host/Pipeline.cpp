@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,11 +30,16 @@ constexpr size_t kChunkCount = 4;
 // second of disk at the speeds of today's drives.
 constexpr int64_t kWriteBehindSamples = int64_t{2} << 20;
 
+// Sample buffers are left uninitialised: everything read from them was written first (the reader
+// writes each block that a lane will read, silence included), and a short file then costs no
+// zeroing of, nor page faults for, the part of its chunks it never reaches.
+using Samples = std::unique_ptr<float[]>;
+
 struct Chunk {
-    std::vector<float> samples;  // planar: channel c starts at c * capacity
-    int64_t frames = 0;          // input frames held; the rest of each channel is silence
-    int64_t produced = 0;        // frames the plug-in reported valid
-    bool last = false;           // nothing follows this chunk
+    Samples samples;       // planar: channel c starts at c * capacity
+    int64_t frames = 0;    // input frames held; the rest of each channel is silence
+    int64_t produced = 0;  // frames the plug-in reported valid
+    bool last = false;     // nothing follows this chunk
     // Lanes still processing the chunk; the one that brings it to 0 hands it to the writer.
     std::atomic<int> lanesLeft{0};
 };
@@ -161,13 +167,13 @@ class Pipeline {
             lanes_.emplace_back(records[k], first, end - first);
         }
         for (Chunk& chunk : chunks_) {
-            chunk.samples.assign(capacity_ * settings.channels, 0.0f);
+            chunk.samples.reset(new float[static_cast<size_t>(capacity_ * settings.channels)]);
             free_.Push(&chunk);
         }
         // A single channel is read and written straight from its chunk.
         if (settings.channels > 1) {
-            readScratch_.resize(PieceFrames() * settings.channels);
-            writeScratch_.resize(PieceFrames() * settings.channels);
+            readScratch_.reset(new float[static_cast<size_t>(PieceFrames() * settings.channels)]);
+            writeScratch_.reset(new float[static_cast<size_t>(PieceFrames() * settings.channels)]);
         }
     }
 
@@ -194,7 +200,7 @@ class Pipeline {
         return blocks * blockFrames;
     }
 
-    float* ChannelOf(Chunk& chunk, int c) { return chunk.samples.data() + c * capacity_; }
+    float* ChannelOf(Chunk& chunk, int c) { return chunk.samples.get() + c * capacity_; }
 
     template <typename Loop>
     void Guarded(Loop&& loop) {
@@ -237,8 +243,12 @@ class Pipeline {
             }
             const int64_t silence = inputEnded ? std::min(tailLeft, capacity_ - chunk->frames) : 0;
             tailLeft -= silence;
+            // Silence after the input, up to the end of the last block that the lanes process
+            // (they take whole blocks).
+            const int64_t blocks = settings_.blockFrames;
+            const int64_t processedEnd = (chunk->frames + silence + blocks - 1) / blocks * blocks;
             for (int c = 0; c < channels; ++c) {
-                std::fill(ChannelOf(*chunk, c) + chunk->frames, ChannelOf(*chunk, c) + capacity_,
+                std::fill(ChannelOf(*chunk, c) + chunk->frames, ChannelOf(*chunk, c) + processedEnd,
                           0.0f);
             }
             chunk->frames += silence;
@@ -260,13 +270,13 @@ class Pipeline {
         const int channels = settings_.channels;
         int64_t frames = 0;
         while (frames < capacity_) {
-            float* target = channels == 1 ? chunk.samples.data() + frames : readScratch_.data();
+            float* target = channels == 1 ? chunk.samples.get() + frames : readScratch_.get();
             const sf_count_t got =
                 sf_readf_float(in_, target, std::min(capacity_ - frames, PieceFrames()));
             if (got <= 0) break;
             if (channels > 1) {
                 WithChannelCount(channels, [&](auto count) {
-                    Transpose<count(), true>(chunk.samples.data() + frames, capacity_, target, got);
+                    Transpose<count(), true>(chunk.samples.get() + frames, capacity_, target, got);
                 });
             }
             frames += got;
@@ -346,12 +356,12 @@ class Pipeline {
     }
 
     void WritePiece(Chunk& chunk, int64_t first, int64_t frames) {
-        float* source = chunk.samples.data() + first;
+        float* source = chunk.samples.get() + first;
         if (settings_.channels > 1) {
             WithChannelCount(settings_.channels, [&](auto count) {
-                Transpose<count(), false>(source, capacity_, writeScratch_.data(), frames);
+                Transpose<count(), false>(source, capacity_, writeScratch_.get(), frames);
             });
-            source = writeScratch_.data();
+            source = writeScratch_.get();
         }
         if (sf_writef_float(out_, source, frames) != frames) {
             throw HostError("cannot write " + outputName_ + ": " + SndfileReason(out_));
@@ -367,12 +377,12 @@ class Pipeline {
     const int64_t capacity_;  // frames per channel of every chunk, a multiple of the block
 
     std::vector<Chunk> chunks_;
-    BlockQueue<Chunk> free_;           // writer -> reader
-    std::deque<Lane> lanes_;           // a deque: lanes hold queues, which do not move
-    BlockQueue<Chunk> processed_;      // the lane that finishes a chunk -> writer
-    std::vector<float> readScratch_;   // the reader's interleaved piece
-    std::vector<float> writeScratch_;  // the writer's interleaved piece
-    int64_t unflushedSamples_ = 0;     // the writer's: written since the last WriteBehind
+    BlockQueue<Chunk> free_;        // writer -> reader
+    std::deque<Lane> lanes_;        // a deque: lanes hold queues, which do not move
+    BlockQueue<Chunk> processed_;   // the lane that finishes a chunk -> writer
+    Samples readScratch_;           // the reader's interleaved piece
+    Samples writeScratch_;          // the writer's interleaved piece
+    int64_t unflushedSamples_ = 0;  // the writer's: written since the last WriteBehind
 
     // Each field is written by one thread only and read after the joins.
     PipelineResult result_;

@@ -35,12 +35,12 @@ struct Tally {
     double firstMismatch = -1.0;
 };
 
-using Variant = double (*)(double, double, int32_t, double*, int64_t&);
+using Variant = double (*)(double, double, int32_t, double*, vibrato::CosineCarry&, int64_t&);
 
 double ChosenPath(double phase, double increment, int32_t frames, double* cosines,
-                  int64_t& scalarCalls) {
+                  vibrato::CosineCarry& carry, int64_t& scalarCalls) {
     scalarCalls += frames;
-    return vibrato::LfoCosines(phase, increment, frames, cosines);
+    return vibrato::LfoCosines(phase, increment, frames, cosines, carry);
 }
 
 bool SameBits(double a, double b) {
@@ -48,18 +48,20 @@ bool SameBits(double a, double b) {
 }
 
 // One stream: `frames` frames from `start`, in runs whose lengths follow the processor's (256
-// within long blocks, the whole of a 64-frame block, or anything up to 256 for odd blocks).
+// within long blocks, the whole of a 64-frame block, or anything up to 256 for odd blocks), each
+// run continuing the last through the stream's carry, as the processor's do.
 void RunStream(Variant variant, double start, double increment, int runShape, std::mt19937& random,
                Tally& tally) {
     std::uniform_int_distribution<int32_t> anyLength(1, vibrato::kCosineRunFrames);
     double cosines[vibrato::kCosineRunFrames];
+    vibrato::CosineCarry carry{};
     double phase = start;
     for (int64_t done = 0; done < kFramesPerStream;) {
         const int32_t run = runShape == 0   ? vibrato::kCosineRunFrames
                             : runShape == 1 ? 64
                                             : anyLength(random);
         const double first = phase;
-        const double after = variant(phase, increment, run, cosines, tally.scalar);
+        const double after = variant(phase, increment, run, cosines, carry, tally.scalar);
         double expectedPhase = first;
         for (int32_t j = 0; j < run; ++j) {
             const double expected = std::cos(expectedPhase);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Variant = double (*)(double, double, int32_t, double*, int64_t&);
+using Variant = double (*)(double, double, int32_t, double*, vibrato::CosineCarry&, int64_t&);
 
 bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -57,7 +57,9 @@ void ExpectLikeStdCos(Variant variant) {
         SCOPED_TRACE(run.name);
         double cosines[vibrato::kCosineRunFrames];
         int64_t scalarCalls = 0;
-        const double after = variant(run.phase, run.increment, run.frames, cosines, scalarCalls);
+        vibrato::CosineCarry carry{};
+        const double after =
+            variant(run.phase, run.increment, run.frames, cosines, carry, scalarCalls);
         double phase = run.phase;
         for (int32_t j = 0; j < run.frames; ++j) {
             const double expected = std::cos(phase);
@@ -72,9 +74,9 @@ void ExpectLikeStdCos(Variant variant) {
 }
 
 double ChosenPath(double phase, double increment, int32_t frames, double* cosines,
-                  int64_t& scalarCalls) {
+                  vibrato::CosineCarry& carry, int64_t& scalarCalls) {
     scalarCalls += vibrato::FastCosinesInUse() ? 0 : frames;
-    return vibrato::LfoCosines(phase, increment, frames, cosines);
+    return vibrato::LfoCosines(phase, increment, frames, cosines, carry);
 }
 
 constexpr const char* kNotInUse =
@@ -96,6 +98,65 @@ TEST(LfoCosine, Avx2BuildMatchesStdCosAtTheKernelsEdges) {
     ExpectLikeStdCos(&vibrato::LfoCosinesAvx2);
 }
 
+// A stream's runs one after another, each continuing the last through the carry, where what the
+// carry holds stops applying: the unreduced range's end, a binade's end, a carried reduction grown
+// past its range, and a phase or increment that the stream changes between runs.
+struct ChainedStream {
+    const char* name;
+    double start;
+    double increment;
+    int32_t runFrames;
+    int runs;
+    int changeAt;  // before this run the phase becomes `newPhase` and the increment `newIncrement`
+    double newPhase;
+    double newIncrement;
+};
+
+const ChainedStream kChains[] = {
+    {"across the unreduced range's end", 7.9, 0.01, 64, 40, -1, 0.0, 0.0},
+    {"across a binade's end", 15.5, 0.01, 64, 100, -1, 0.0, 0.0},
+    {"a carried reduction growing past its range", 1000.0, 0.00785, 64, 200, -1, 0.0, 0.0},
+    {"odd runs", 3.0, 0.003, 7, 300, -1, 0.0, 0.0},
+    {"the phase set back", 5000.0, 0.001, 64, 20, 10, 5000.0, 0.001},
+    {"another increment from the same phase", 5000.0, 0.001, 64, 20, 10, -1.0, 0.002},
+    {"no increment", 321.0, 0.0, 64, 10, -1, 0.0, 0.0},
+};
+
+void ExpectChainsLikeStdCos(Variant variant) {
+    for (const ChainedStream& chain : kChains) {
+        SCOPED_TRACE(chain.name);
+        double cosines[vibrato::kCosineRunFrames];
+        vibrato::CosineCarry carry{};
+        int64_t scalarCalls = 0;
+        double phase = chain.start;
+        double increment = chain.increment;
+        int mismatches = 0;
+        for (int run = 0; run < chain.runs; ++run) {
+            if (run == chain.changeAt) {
+                if (chain.newPhase >= 0.0) phase = chain.newPhase;
+                increment = chain.newIncrement;
+            }
+            const double after =
+                variant(phase, increment, chain.runFrames, cosines, carry, scalarCalls);
+            for (int32_t j = 0; j < chain.runFrames; ++j) {
+                if (!SameBits(cosines[j], std::cos(phase))) ++mismatches;
+                phase = phase + increment;
+            }
+            if (!SameBits(after, phase)) ++mismatches;
+            phase = after;
+        }
+        EXPECT_EQ(mismatches, 0);
+        // The kernel, not std::cos, computed nearly all of them but the tails of fewer than four.
+        EXPECT_LT(scalarCalls, chain.runs * (chain.runFrames % 4 + chain.runFrames / 4));
+    }
+}
+
+TEST(LfoCosine, ChainedRunsMatchStdCosThroughTheirCarry) {
+    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
+    ExpectChainsLikeStdCos(&vibrato::LfoCosinesPortable);
+    if (vibrato::Avx2CosineAvailable()) ExpectChainsLikeStdCos(&vibrato::LfoCosinesAvx2);
+}
+
 TEST(LfoCosine, RunsOutsideTheProvenRangeGoToStdCos) {
     if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
     // Beyond the limit, wide spans and negative phases every frame is the library's.
@@ -103,7 +164,9 @@ TEST(LfoCosine, RunsOutsideTheProvenRangeGoToStdCos) {
         SCOPED_TRACE(run.name);
         double cosines[vibrato::kCosineRunFrames];
         int64_t scalarCalls = 0;
-        vibrato::LfoCosinesPortable(run.phase, run.increment, run.frames, cosines, scalarCalls);
+        vibrato::CosineCarry carry{};
+        vibrato::LfoCosinesPortable(run.phase, run.increment, run.frames, cosines, carry,
+                                    scalarCalls);
         EXPECT_EQ(scalarCalls, run.frames);
     }
 }

@@ -73,9 +73,11 @@ void ExpectTapsMatchReference(TapsFunction taps) {
                          std::to_string(amplitude));
             std::vector<double> cosines(static_cast<size_t>(frames));
             for (int32_t j = 0; j < frames; ++j) {
-                // every third an exact integer multiple, every fifth the ends of the swing
+                // every third an exact integer multiple, every fifth the ends of the swing, and
+                // a negative zero, whose floor is a negative zero too
                 const double exact = std::round(cosine(random) * 20.0) / amplitude;
-                cosines[static_cast<size_t>(j)] = j % 3 == 0   ? exact
+                cosines[static_cast<size_t>(j)] = j == 2       ? -0.0
+                                                  : j % 3 == 0 ? exact
                                                   : j % 5 == 0 ? (j % 2 ? 1.0 : -1.0)
                                                                : cosine(random);
             }
@@ -111,6 +113,53 @@ TEST(MixChannel, AvxBuildMatchesReference) {
 
 TEST(MixChannel, ChosenBuildMatchesReference) {
     ExpectMatchesReference(&vibrato::MixChannel);
+}
+
+using MixAllFunction = void (*)(const vibrato::ChannelRun&, const vibrato::LfoTaps&, int32_t,
+                                double, double);
+
+// Every channel of a run as MixChannel mixes it alone, each read and written where the run says,
+// at lengths with and without a tail after the groups of four.
+void ExpectEveryChannelMixedAlone(MixAllFunction mixAll) {
+    std::mt19937 random(99);
+    constexpr size_t kChannels = 8;
+    std::vector<std::vector<float>> windows;
+    for (size_t k = 0; k < kChannels; ++k) windows.push_back(AwkwardSamples(4000, random));
+    std::uniform_int_distribution<int32_t> swing(-1700, 2);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    for (int32_t frames : {1, 4, 7, 64, 253}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        vibrato::LfoTaps taps{};
+        for (int32_t j = 0; j < frames; ++j) {
+            taps.tapOffset[j] = j + swing(random) - 3;
+            taps.frac[j] = fraction(random);
+        }
+        constexpr int32_t kCentre = 2000, kFirst = 5;
+        std::vector<float*> windowStarts, outputs;
+        std::vector<std::vector<float>> out(kChannels, std::vector<float>(300, 12345.0f));
+        for (size_t k = 0; k < kChannels; ++k) {
+            windowStarts.push_back(windows[k].data());
+            outputs.push_back(out[k].data());
+        }
+        const vibrato::ChannelRun run{windowStarts.data(), outputs.data(), kChannels, kCentre,
+                                      kFirst};
+        mixAll(run, taps, frames, 0.3, 0.7);
+        for (size_t k = 0; k < kChannels; ++k) {
+            std::vector<float> alone(static_cast<size_t>(frames));
+            vibrato::MixChannelPortable(windows[k].data() + kCentre, taps, frames, 0.3, 0.7,
+                                        alone.data());
+            EXPECT_TRUE(testsignals::SameBits(out[k].data() + kFirst, alone.data(), alone.size()))
+                << "channel " << k;
+            EXPECT_EQ(out[k][kFirst - 1], 12345.0f);
+            EXPECT_EQ(out[k][static_cast<size_t>(kFirst + frames)], 12345.0f);
+        }
+    }
+}
+
+TEST(MixChannels, EveryChannelAsMixChannelMixesItAlone) {
+    ExpectEveryChannelMixedAlone(&vibrato::MixChannelsPortable);
+    ExpectEveryChannelMixedAlone(&vibrato::MixChannels);
+    if (vibrato::AvxMixAvailable()) ExpectEveryChannelMixedAlone(&vibrato::MixChannelsAvx);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // command writes it, failures reported and survived, formats chosen as asked.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/AudioFixtures.h"
@@ -91,6 +94,85 @@ TEST_F(BatchTest, WorkersFollowTheCoresTheProcessMayUse) {
     const HostResult batch =
         Run(Concat(Concat({"process"}, Inputs(names)), {"-o", Path("out").string()}));
     ASSERT_EQ(0, sched_setaffinity(0, sizeof saved, &saved));
+    ASSERT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_NE(batch.out.find("3 of 3 files written"), std::string::npos) << batch.out;
+    EXPECT_NE(batch.out.find(", 1 at a time"), std::string::npos) << batch.out;
+}
+
+// A cgroup with a CPU quota of one CPU, created beside the test process's own (cgroup v1's cpu
+// hierarchy or v2), which holds the test process while it lives. Not made (made() false) where
+// the cgroup file system cannot be written, as for anyone but root.
+class OneCpuQuota {
+  public:
+    OneCpuQuota() {
+        namespace fs = std::filesystem;
+        for (const auto& [mount, unified] :
+             {std::pair<std::string, bool>{"/sys/fs/cgroup/cpu", false},
+              {"/sys/fs/cgroup/cpu,cpuacct", false},
+              {"/sys/fs/cgroup", true},
+              {"/sys/fs/cgroup/unified", true}}) {
+            const std::string parent = mount + OwnGroup(unified);
+            if (!fs::exists(parent + (unified ? "/cpu.max" : "/cpu.cfs_quota_us")) &&
+                !(unified && fs::exists(parent + "/cgroup.subtree_control"))) {
+                continue;
+            }
+            const std::string group = parent + "/vibrato-test-" + std::to_string(getpid());
+            std::error_code error;
+            if (!fs::create_directory(group, error)) continue;
+            const bool limited = unified ? Write(group + "/cpu.max", "100000 100000")
+                                         : Write(group + "/cpu.cfs_period_us", "100000") &&
+                                               Write(group + "/cpu.cfs_quota_us", "100000");
+            if (limited && Write(group + "/cgroup.procs", std::to_string(getpid()))) {
+                parent_ = parent;
+                group_ = group;
+                return;
+            }
+            fs::remove(group, error);
+        }
+    }
+    ~OneCpuQuota() {
+        if (group_.empty()) return;
+        Write(parent_ + "/cgroup.procs", std::to_string(getpid()));
+        std::error_code error;
+        std::filesystem::remove(group_, error);
+    }
+    bool made() const { return !group_.empty(); }
+
+  private:
+    static std::string OwnGroup(bool unified) {
+        std::ifstream groups("/proc/self/cgroup");
+        for (std::string line; std::getline(groups, line);) {
+            const size_t first = line.find(':'), second = line.find(':', first + 1);
+            if (second == std::string::npos) continue;
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            const bool cpu = (',' + controllers + ',').find(",cpu,") != std::string::npos;
+            if (unified ? controllers.empty() : cpu) {
+                const std::string path = line.substr(second + 1);
+                return path == "/" ? "" : path;
+            }
+        }
+        return "";
+    }
+    static bool Write(const std::string& path, const std::string& text) {
+        std::ofstream file(path);
+        file << text;
+        file.close();
+        return !file.fail();
+    }
+    std::string parent_, group_;
+};
+
+// Nor per core of the affinity mask where a CPU quota allows fewer (a container run with --cpus,
+// systemd's CPUQuota): under a quota of one CPU, one at a time.
+TEST_F(BatchTest, WorkersFollowTheProcessesCpuQuota) {
+    const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav"};
+    WriteInputs(names);
+    HostResult batch;
+    {
+        const OneCpuQuota quota;
+        if (!quota.made()) GTEST_SKIP() << "no cgroup with a CPU quota can be made here";
+        batch = Run(Concat(Concat({"process"}, Inputs(names)), {"-o", Path("out").string()}));
+    }
     ASSERT_EQ(batch.exitCode, 0) << batch.err;
     EXPECT_NE(batch.out.find("3 of 3 files written"), std::string::npos) << batch.out;
     EXPECT_NE(batch.out.find(", 1 at a time"), std::string::npos) << batch.out;

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/host/AudioFixtures.h"
 #include "tests/host/HostRun.h"
@@ -235,6 +238,49 @@ TEST_F(RefusalTest, SignalsLeaveNoOutput) {
         std::filesystem::remove(Path("in.wav"));
         EXPECT_EQ(Listing(), std::vector<std::string>{"source.wav"});
     }
+}
+
+// In a batch, an interruption keeps the outputs already committed and removes those still being
+// written: one input is whole, the other comes through a pipe that stops half-way.
+TEST_F(RefusalTest, AnInterruptedBatchKeepsTheFilesItFinished) {
+    WriteAudio(Path("whole.wav"), Tones(2, 44100, 4410), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
+    ASSERT_EQ(mkfifo(Path("piped.wav").c_str(), 0600), 0);
+    const pid_t pid = Start({"process", Path("whole.wav"), Path("piped.wav"), "-o",
+                             Path("out").string(), "-j", "2", "-q"});
+    const int pipe = open(Path("piped.wav").c_str(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+
+    // Wait for the whole file's output and the piped file's temporary output.
+    const auto names = [&] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("out"), error)) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    bool ready = false;
+    for (int i = 0; i < 500 && !ready; ++i) {
+        const std::vector<std::string> found = names();
+        const bool whole = std::find(found.begin(), found.end(), "whole.wav") != found.end();
+        const bool pending = std::any_of(found.begin(), found.end(), [](const std::string& n) {
+            return n.rfind(".piped.wav.", 0) == 0;
+        });
+        ready = whole && pending;
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ready);
+    kill(pid, SIGINT);
+    const HostResult result = Wait(pid);
+    close(pipe);
+    EXPECT_EQ(result.signal, SIGINT);
+    EXPECT_EQ(names(), std::vector<std::string>{"whole.wav"});
+    SF_INFO info{};
+    const Audio kept = ReadAudio(Path("out/whole.wav"), &info);
+    EXPECT_EQ(kept.frames(), 4410 + 434);  // the input and the tail at depth 50, 44.1 kHz
 }
 
 }  // namespace

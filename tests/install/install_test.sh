@@ -70,6 +70,9 @@ case $mode in
         fail "no dependency on $library: $depends"
     done
     dpkg-deb -x "${debs[0]}" "$scratch/root"
+    page=$scratch/root/usr/share/man/man1/vibrato-host.1.gz
+    gzip -t "$page" 2>/dev/null || fail "no compressed manual page at ${page#"$scratch"/root}"
+    zcat "$page" | grep -qF "\"vibrato $version\"" || fail "the manual page is not of version $version"
     check_no_build_paths "$scratch/root"
     check_host_runs "$scratch/root/usr"
     ;;
