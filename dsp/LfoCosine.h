@@ -22,9 +22,9 @@ inline constexpr double kCosineKernelSpan = 4.0;
 
 // What a run through the vector kernel leaves for the stream's next run: a run that starts where
 // it ended, with the same increment, takes its steps and its reduction of the phase instead of
-// working them out again (a 64-frame block saves about a fifth of its cosines' cost). Zero for a
-// fresh stream. It holds only what follows from the phase it names, so a stale or copied one
-// does no harm: a run that does not continue it simply works everything out.
+// working them out again (what a host's short blocks, each a run of its own, pay most often).
+// Zero for a fresh stream. It holds only what follows from the phase it names, so a stale or copied
+// one does no harm: a run that does not continue it simply works everything out.
 struct CosineCarry {
     double nextPhase;  // the phase after the run
     double increment;
