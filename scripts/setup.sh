@@ -19,6 +19,8 @@ packages+=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   ardour
 )
+# Audacity runs the LV2 and LADSPA plug-ins through its scripting module, under xvfb-run.
+packages+=(audacity)
 # ---- Windows: the 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, and
 # Wine 32-bit with a virtual X server to run its tests and draw its settings window. wine32 is an
 # i386 package: setup adds the i386 architecture to dpkg when it is missing.

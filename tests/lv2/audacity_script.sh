@@ -1,0 +1,237 @@
+#!/usr/bin/env bash
+# Audacity runs the stereo plug-ins, LV2 and LADSPA, driven through its scripting module
+# (mod-script-pipe) on a virtual X server, each in a profile of its own: it imports a stereo
+# file, applies the plug-in, exports a float WAV and quits. Its output has lv2apply's samples bit
+# for bit for the same controls; Audacity 3.2.4 compensates neither plug-in's latency, so its
+# output starts with the delay, as lv2apply's does. Two depths give two outputs, a factory preset
+# gives what lv2file makes of it, and the defaults Audacity reads are the plug-ins' own.
+#
+# Audacity 3.2.4 ignores the values a script gives an LV2 or LADSPA effect ("Vibrato(stereo):
+# Depth=30" runs the last settings used), so the controls reach the plug-in as user presets in
+# the profile, applied with Use_Preset. Audacity also starts its scripting only once its start-up
+# dialogs are closed, and lists plug-ins it cannot load (lv2-dev's eg-sampler, here) in one: a
+# first run registers the plug-ins and is stopped, and the second starts without the dialog.
+source "$(dirname "$0")/common.sh"
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+command -v audacity > /dev/null || skip "audacity is not installed"
+command -v xvfb-run > /dev/null || skip "xvfb-run is not installed"
+module=$(dpkg -L audacity 2> /dev/null | grep '/mod-script-pipe\.so$' | head -n 1 || true)
+[[ -n $module && -f $module ]] || skip "Audacity has no scripting module (mod-script-pipe.so)"
+
+# The module's pipes are named after the user alone: one Audacity at a time, and none that
+# someone else is running.
+uid=$(id -u)
+to_pipe=/tmp/audacity_script_pipe.to.$uid
+from_pipe=/tmp/audacity_script_pipe.from.$uid
+exec {lock}> "/tmp/audacity_script_pipe.lock.$uid"
+flock -w 200 $lock || fail "another Audacity test held the scripting pipes for 200 s"
+for pipe in "$to_pipe" "$from_pipe"; do
+  [[ -e $pipe ]] || continue
+  if find /proc/[0-9]*/fd -lname "$pipe" 2> /dev/null | grep -q .; then
+    skip "a running Audacity has its scripting pipe $pipe open"
+  fi
+  rm -f "$pipe"
+done
+
+audacity_pid=
+to_fd=
+from_fd=
+stop_audacity() {  # xvfb-run, its X server and Audacity are one process group
+  [[ -n $to_fd ]] && exec {to_fd}>&- {from_fd}<&-
+  to_fd=
+  if [[ -n $audacity_pid ]]; then
+    kill -TERM -- -"$audacity_pid" 2> /dev/null || true
+    for _ in $(seq 50); do kill -0 -- -"$audacity_pid" 2> /dev/null || break; sleep 0.1; done
+    kill -KILL -- -"$audacity_pid" 2> /dev/null || true
+    wait "$audacity_pid" 2> /dev/null || true
+    audacity_pid=
+  fi
+  rm -f "$to_pipe" "$from_pipe"
+}
+trap 'stop_audacity; rm -rf "$WORK"' EXIT
+
+# start_audacity PROFILE LV2_DIR LADSPA_DIR: Audacity with PROFILE as its home and settings.
+start_audacity() {
+  rm -f "$to_pipe" "$from_pipe" "$1"/temp/*
+  HOME=$1 XDG_CONFIG_HOME=$1/.config XDG_DATA_HOME=$1/.local/share XDG_CACHE_HOME=$1/.cache \
+    LV2_PATH=$2 LADSPA_PATH=$3 setsid xvfb-run -a -s "-screen 0 1280x1024x24" audacity \
+    >> "$1/audacity.log" 2>&1 &
+  audacity_pid=$!
+}
+
+# new_profile PROFILE: settings that enable the scripting module (its path and date must be the
+# installed file's), skip the splash screen, keep the temporary projects inside PROFILE and
+# export WAV as 32-bit float.
+new_profile() {
+  mkdir -p "$1/.config/audacity" "$1/temp"
+  cat > "$1/.config/audacity/audacity.cfg" << EOF
+PrefsVersion=1.1.1r1
+[Version]
+Major=3
+Minor=2
+Micro=4
+[GUI]
+ShowSplashScreen=0
+[Directories]
+TempDir=$1/temp
+[Module]
+mod-script-pipe=1
+[ModulePath]
+mod-script-pipe=$module
+[ModuleDateTime]
+mod-script-pipe=$(date -r "$module" +%Y-%m-%dT%H:%M:%S)
+[FileFormats]
+ExportFormat_SF1=65542
+[FileFormats/ExportFormat_SF1_Type]
+WAV_10000=6
+EOF
+}
+
+# register PROFILE LV2_DIR LADSPA_DIR PATTERN: the first run, until Audacity's plug-in registry
+# has an entry matching PATTERN.
+register() {
+  local registry=$1/.config/audacity/pluginregistry.cfg
+  start_audacity "$1" "$2" "$3"
+  for _ in $(seq 600); do
+    grep -q "$4" "$registry" 2> /dev/null && break
+    sleep 0.2
+  done
+  grep -q "$4" "$registry" 2> /dev/null || { cat "$1/audacity.log"; fail "Audacity registered no $4"; }
+  stop_audacity
+}
+
+# answer SECONDS: the lines Audacity sends back, up to "BatchCommand finished: ..." and the
+# empty line after it, into $answer; fails after SECONDS without it.
+answer() {
+  local line deadline=$((SECONDS + $1))
+  answer=
+  while ((SECONDS < deadline)); do
+    IFS= read -r -t 1 line <&$from_fd || continue
+    answer+=$line$'\n'
+    if [[ $line == "BatchCommand finished:"* ]]; then
+      IFS= read -r -t 5 line <&$from_fd || true
+      return 0
+    fi
+  done
+  return 1
+}
+
+# send COMMAND: one scripting command, which must finish "OK".
+send() {
+  printf '%s\n' "$1" >&$to_fd
+  answer 120 || fail "Audacity did not answer $1 in 120 s (a dialog open?): $answer"
+  [[ $answer == *"BatchCommand finished: OK"* ]] || fail "Audacity: $1: $answer"
+}
+
+# connect: the pipes once Audacity has made them (opened for reading and writing, a FIFO's open
+# does not wait for the other end). Audacity drops the commands that come before it is ready,
+# unanswered, so a command goes every second until one is answered; any late answers are read.
+connect() {
+  for _ in $(seq 600); do
+    [[ -p $to_pipe && -p $from_pipe ]] && break
+    kill -0 "$audacity_pid" 2> /dev/null || fail "Audacity ended before it made its pipes"
+    sleep 0.2
+  done
+  [[ -p $to_pipe && -p $from_pipe ]] || fail "Audacity made no scripting pipes in 120 s"
+  exec {to_fd}<> "$to_pipe" {from_fd}<> "$from_pipe"
+  local line
+  for _ in $(seq 120); do
+    printf 'Help: Command=Help\n' >&$to_fd
+    if answer 1; then
+      while IFS= read -r -t 3 line <&$from_fd; do :; done
+      return 0
+    fi
+  done
+  fail "Audacity answered no command in 120 s (a dialog open?)"
+}
+
+# quit PROFILE: Audacity saves its project (Exit would ask) and ends by itself.
+quit() {
+  send "SaveProject2: Filename=$1/project.aup3"
+  printf 'Exit:\n' >&$to_fd
+  for _ in $(seq 300); do kill -0 "$audacity_pid" 2> /dev/null || break; sleep 0.1; done
+  kill -0 "$audacity_pid" 2> /dev/null && fail "Audacity did not quit"
+  local status=0
+  wait "$audacity_pid" || status=$?
+  audacity_pid=
+  exec {to_fd}>&- {from_fd}<&-
+  to_fd=
+  # Audacity 3.2.4 now and then (1 run in 14 here) dies of SIGSEGV in its project window's
+  # destructor as it quits after an LV2 effect has run, after Ardour's a-delay as after this one;
+  # that alone is let pass.
+  case $status in
+    0) ;;
+    139) echo "note: Audacity died of SIGSEGV as it quit" ;;
+    *) fail "Audacity quit with status $status" ;;
+  esac
+}
+
+# process PROFILE PRESET OUT: the input through the stereo plug-in with PRESET, exported to OUT.
+process() {
+  send "RemoveTracks:"
+  send "Import2: Filename=$WORK/in.wav"
+  send "SelectAll:"
+  send "Vibrato(stereo): Use_Preset=\"$2\""
+  send "Export2: Filename=$3 NumChannels=2"
+}
+
+cd "$WORK"
+make_input in.wav 48000 2 0.4
+mkdir empty
+depths=(30 100)
+for depth in "${depths[@]}"; do
+  lv2apply -i in.wav -o "lv2apply-$depth.wav" -c rate 2.3 -c mix 70 -c depth "$depth" "$STEREO"
+done
+lv2file -i in.wav -o lv2file-singer.wav -P Singer "$STEREO" > /dev/null
+
+# Each kind of plug-in alone in its profile: both are "Vibrato (stereo)", and Audacity gives them
+# the same command, which runs the LADSPA one when both are there.
+for kind in LV2 LADSPA; do
+  profile=$WORK/profile-$kind
+  new_profile "$profile"
+  if [[ $kind == LV2 ]]; then
+    dirs=("$LIB/lv2" "$WORK/empty")
+    registered="Path=$STEREO"
+    defaults='Parameters=Depth="50" Enabled="1" Mix="50" Rate="5"'
+  else
+    dirs=("$WORK/empty" "$LIB/ladspa")
+    registered="Path=$LIB/ladspa/vibrato.so;1"
+    defaults='Parameters=Depth_(1_to_100_ms)="50.5" Mix_(%_wet)="50" Rate_(Hz)="5.0500002"'
+  fi
+  register "$profile" "${dirs[@]}" "$registered"
+
+  group=$(printf 'Effect_%s_Kelvora Ltd (CY)_Vibrato (stereo)' $kind | base64 -w 0)
+  group="pluginsettings/base64\\:${group//=/\\=}/private"
+  for depth in "${depths[@]}"; do
+    echo "[$group/UserPresets/depth $depth]"
+    if [[ $kind == LV2 ]]; then
+      echo "Parameters=Depth=\"$depth\" Enabled=\"1\" Mix=\"70\" Rate=\"2.3\""
+    else
+      echo "Parameters=Depth_(1_to_100_ms)=\"$depth\" Mix_(%_wet)=\"70\" Rate_(Hz)=\"2.3\""
+    fi
+  done >> "$profile/.config/audacity/pluginsettings.cfg"
+
+  start_audacity "$profile" "${dirs[@]}"
+  connect
+  for depth in "${depths[@]}"; do
+    process "$profile" "User Preset:depth $depth" "$WORK/$kind-$depth.wav"
+    same_audio "lv2apply-$depth.wav" "$kind-$depth.wav"
+  done
+  ! "$BIN/compare_audio" "$kind-${depths[0]}.wav" "$kind-${depths[1]}.wav" > /dev/null 2>&1 ||
+    fail "$kind: depths ${depths[*]} gave the same output"
+  if [[ $kind == LV2 ]]; then
+    process "$profile" "Factory Preset:Singer" "$WORK/LV2-singer.wav"
+    same_audio lv2file-singer.wav LV2-singer.wav
+  fi
+  quit "$profile"
+
+  settings=$profile/.config/audacity/pluginsettings.cfg
+  grep -A1 -F "[$group/FactoryDefaults]" "$settings" | grep -q -x -F "$defaults" ||
+    fail "$kind: Audacity's defaults are not $defaults"
+  echo "$kind in Audacity: depths ${depths[*]} as lv2apply's, uncompensated, defaults as given"
+done
+echo "Audacity: LV2 factory preset Singer as lv2file's"
