@@ -101,6 +101,9 @@ register() {
     sleep 0.2
   done
   grep -q "$4" "$registry" 2> /dev/null || { cat "$1/audacity.log"; fail "Audacity registered no $4"; }
+  # The module makes its pipes as it loads; without them it was not enabled (or asks to be).
+  for _ in $(seq 50); do [[ -p $to_pipe ]] && break; sleep 0.2; done
+  [[ -p $to_pipe ]] || skip "Audacity did not enable its scripting module $module"
   stop_audacity
 }
 
