@@ -220,6 +220,9 @@ for kind in LV2 LADSPA; do
 
   start_audacity "$profile" "${dirs[@]}"
   connect
+  send "GetInfo: Type=Commands"
+  listed=$(grep -c -F '"id":"Vibrato(stereo)"' <<< "$answer" || true)
+  [[ $listed == 1 ]] || fail "$kind: Audacity lists $listed commands Vibrato(stereo), not 1"
   for depth in "${depths[@]}"; do
     process "$profile" "User Preset:depth $depth" "$WORK/$kind-$depth.wav"
     same_audio "lv2apply-$depth.wav" "$kind-$depth.wav"
