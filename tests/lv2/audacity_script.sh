@@ -18,6 +18,9 @@ skip() {
   exit 77
 }
 command -v audacity > /dev/null || skip "audacity is not installed"
+# With the sanitizers' runtimes preloaded Audacity never opens its scripting pipes (seen: no pipe
+# in 120 s).
+[[ ${VIBRATO_SANITIZED:-} == 1 ]] && skip "Audacity does not start with the sanitizers' runtimes preloaded"
 command -v xvfb-run > /dev/null || skip "xvfb-run is not installed"
 module=$(dpkg -L audacity 2> /dev/null | grep '/mod-script-pipe\.so$' | head -n 1 || true)
 [[ -n $module && -f $module ]] || skip "Audacity has no scripting module (mod-script-pipe.so)"
