@@ -21,6 +21,20 @@
 namespace hosttest {
 namespace {
 
+// Polls `ready` every 10 ms for up to 5 s; whether it came true.
+bool Eventually(const std::function<bool()>& ready) {
+    for (int i = 0; i < 500; ++i) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& names, const std::string& prefix) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+}
+
 class RefusalTest : public HostTest {
   protected:
     void WriteInput(int channels = 2, int rate = 44100) {
@@ -225,12 +239,7 @@ TEST_F(RefusalTest, SignalsLeaveNoOutput) {
         ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
 
         // Wait for the temporary output to appear: the host is then inside the stream.
-        bool writing = false;
-        for (int i = 0; i < 500 && !writing; ++i) {
-            for (const std::string& name : Listing()) writing |= name.rfind(".out.wav.", 0) == 0;
-            if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(writing);
+        EXPECT_TRUE(Eventually([&] { return AnyStartsWith(Listing(), ".out.wav."); }));
         kill(pid, signal);
         const HostResult result = Wait(pid);
         close(pipe);
@@ -262,17 +271,10 @@ TEST_F(RefusalTest, AnInterruptedBatchKeepsTheFilesItFinished) {
         }
         return found;
     };
-    bool ready = false;
-    for (int i = 0; i < 500 && !ready; ++i) {
+    EXPECT_TRUE(Eventually([&] {
         const std::vector<std::string> found = names();
-        const bool whole = std::find(found.begin(), found.end(), "whole.wav") != found.end();
-        const bool pending = std::any_of(found.begin(), found.end(), [](const std::string& n) {
-            return n.rfind(".piped.wav.", 0) == 0;
-        });
-        ready = whole && pending;
-        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(ready);
+        return AnyStartsWith(found, "whole.wav") && AnyStartsWith(found, ".piped.wav.");
+    }));
     kill(pid, SIGINT);
     const HostResult result = Wait(pid);
     close(pipe);
