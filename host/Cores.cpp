@@ -120,6 +120,7 @@ std::optional<unsigned> QuotaCores() {
             if (below.compare(0, hierarchy.root.size(), hierarchy.root) != 0) continue;
             below = below.substr(hierarchy.root.size());
         }
+        if (below == "/") below.clear();
         std::string folder = hierarchy.mountPoint + below;
         while (true) {
             if (const std::optional<double> cpus = QuotaAt(hierarchy, folder)) {
@@ -137,7 +138,8 @@ std::optional<unsigned> QuotaCores() {
 
 unsigned UsableCores() {
     const unsigned cores = AffinityCores();
-    const std::optional<unsigned> quota = QuotaCores();
+    // Read once: a batch asks for every file, and the quota is the container's, set at its start.
+    static const std::optional<unsigned> quota = QuotaCores();
     return quota ? std::min(cores, *quota) : cores;
 }
 
