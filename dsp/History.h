@@ -10,9 +10,12 @@
 //
 // The buffer begins with kHistoryOwnerBytes that belong to whoever holds the slot.
 //
-// The two floats just before the window record where the window starts in its buffer and where
-// its copy is being built, so that the slot alone identifies the buffer; they lie in the part that
-// the window has left behind, which nothing reads.
+// The three floats just before the window record where the window starts in its buffer, where
+// its copy is being built and how long the window is, so that the slot alone identifies the
+// buffer; they lie in the part that the window has left behind, which nothing reads.
+//
+// A window is kHistoryLength samples unless its allocation asks for a longer one (the DAW
+// processor's, sized for its sample rate); everything here works on the length the window records.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +33,16 @@ inline constexpr int32_t kHistoryMaxAppend = 4096;
 // allocated, and never moved or written here.
 inline constexpr size_t kHistoryOwnerBytes = 128;
 
-// A zero-filled history, or null when the allocation fails.
-float* AllocateHistoryWindow();
+// A zero-filled history of `length` samples (kHistoryLength or more), or null when the
+// allocation fails.
+float* AllocateHistoryWindow(int32_t length = kHistoryLength);
+
+// The length of the window, as its allocation set it.
+int32_t HistoryWindowLength(const float* window);
+
+// Writes every page of the buffer behind `window` once, keeping its contents, so that no later
+// block meets a page for the first time (a page fault on the audio thread).
+void TouchHistoryWindow(float* window);
 
 // Releases the buffer behind `window`; null does nothing.
 void ReleaseHistoryWindow(float* window);

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: ISC
+// The vibrato's sweep over a block whose parameters are already derived: the history update, one
+// LFO cosine per frame, and the 4-point cubic read mixed with the centre tap, for every channel.
+// ProcessBlock runs it with what it derives from the record; the DAW processor runs it with its
+// own parameters and, while a control glides, with one dry level and one swing per frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dsp/LfoCosine.h"
+#include "dsp/MixChannel.h"
+
+namespace vibrato {
+
+// What one stretch of frames runs with.
+struct SweepParameters {
+    double dryLevel;    // weight of the centre tap, 0..1
+    double wet;         // weight of the swept tap: 1 - dryLevel
+    double amplitude;   // LFO swing in samples on either side of the centre
+    int32_t halfDepth;  // centre delay in whole samples; amplitude < halfDepth + 1
+    double increment;   // phase step per frame, radians
+};
+
+// The channels of one block and the stream state they run on. windows[k] is channel k's history
+// (History.h), replaced by the sweep as the history moves; channels[k] holds the block's input and
+// receives its output, in place.
+struct SweepStreams {
+    float** windows;
+    float* const* channels;
+    size_t channelCount;
+    CosineCarry& carry;
+};
+
+// Runs `frames` frames (0 <= frames <= kHistoryMaxAppend) with constant parameters from LFO phase
+// `phase`; returns the phase after them (one addition of the increment per frame).
+double Sweep(SweepStreams& streams, int32_t frames, const SweepParameters& p, double phase);
+
+// The same, with frame j's dry level dryLevel[j] (wet 1 - dryLevel[j]) and swing amplitude[j] in
+// place of p's (frames <= kChunkFrames; amplitude[j] < p.halfDepth + 1). With every dryLevel[j]
+// equal to p.dryLevel and every amplitude[j] to p.amplitude, the samples are Sweep's bit for bit.
+double SweepGliding(SweepStreams& streams, int32_t frames, const SweepParameters& p,
+                    const double* dryLevel, const double* amplitude, double phase);
+
+}  // namespace vibrato
