@@ -9,7 +9,7 @@ preset_build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 preset_test = $(call preset_build,$(1)) && ctest --preset $(1) -j $(JOBS)
 
 .PHONY: all setup build test demo test-release test-clang test-sanitize test-tsan fuzz bench \
-	package clean windows test-windows windows-picture
+	package clean windows test-windows windows-picture formats-pictures
 
 all: build
 
@@ -73,3 +73,7 @@ test-windows: windows
 # Pictures of the settings window (English and German) as Wine draws it, under Xvfb, into docs/.
 windows-picture: windows
 	tests/windows/settings_picture.sh build-win32/bin docs
+
+# The settings window of the VST3 and CLAP plug-ins and the JACK program, under Xvfb, into docs/.
+formats-pictures: build
+	formats/dpf/pictures.sh build/bin docs

@@ -28,6 +28,8 @@ constexpr float kFontSize = 14.0f;
 
 class VibratoUI final : public UI {
   public:
+    // DGL scales the window, the drawing and the mouse's positions by the host's scale factor
+    // (or DPF_SCALE_FACTOR): everything here is in the units of the layout above.
     VibratoUI() : UI(DISTRHO_UI_DEFAULT_WIDTH, DISTRHO_UI_DEFAULT_HEIGHT, true) {
         loadSharedResources();
     }
@@ -39,8 +41,6 @@ class VibratoUI final : public UI {
     }
 
     void onNanoDisplay() override {
-        const float scaleFactor = static_cast<float>(getScaleFactor());
-        scale(scaleFactor, scaleFactor);
         beginPath();
         rect(0, 0, DISTRHO_UI_DEFAULT_WIDTH, DISTRHO_UI_DEFAULT_HEIGHT);
         fillColor(236, 236, 236);
@@ -97,8 +97,8 @@ class VibratoUI final : public UI {
         if (event.button != 1) {
             return false;
         }
-        const double x = event.pos.getX() / getScaleFactor();
-        const double y = event.pos.getY() / getScaleFactor();
+        const double x = event.pos.getX();
+        const double y = event.pos.getY();
         if (!event.press) {
             if (dragging_ >= 0) {
                 editParameter(static_cast<uint32_t>(dragging_), false);
@@ -128,7 +128,7 @@ class VibratoUI final : public UI {
             return false;
         }
         const uint32_t index = static_cast<uint32_t>(dragging_);
-        Send(index, model_.ValueAt(index, PositionOf(event.pos.getX() / getScaleFactor())));
+        Send(index, model_.ValueAt(index, PositionOf(event.pos.getX())));
         return true;
     }
 
@@ -193,8 +193,8 @@ class VibratoUI final : public UI {
         roundedRect(x - kThumbWidth * 0.5f, middle - 9.0f, kThumbWidth, 18.0f, 2.0f);
         fillColor(model_.Focus() == row ? Color(40, 100, 200) : Color(90, 90, 90));
         fill();
-        DrawFocus(row, kSliderLeft - kThumbWidth, middle,
-                  kSliderRight - kSliderLeft + 2 * kThumbWidth);
+        DrawFocus(row, kSliderLeft - kThumbWidth * 0.6f, middle,
+                  kSliderRight - kSliderLeft + 1.2f * kThumbWidth);
     }
 
     void DrawSwitch(uint32_t row, float middle) {
