@@ -7,6 +7,7 @@
 // Keys: Tab and Shift+Tab move between the rows; Left/Down and Right/Up move the focused slider by
 // a step (0.1 Hz, 1 % or 1), Page Down/Up by ten, Home and End to the ends; Space flips a switch.
 #include "DistrhoUI.hpp"
+#include "formats/dpf/Captions.h"
 #include "formats/dpf/WindowModel.h"
 
 START_NAMESPACE_DISTRHO
@@ -32,6 +33,7 @@ class VibratoUI final : public UI {
     // (or DPF_SCALE_FACTOR): everything here is in the units of the layout above.
     VibratoUI() : UI(DISTRHO_UI_DEFAULT_WIDTH, DISTRHO_UI_DEFAULT_HEIGHT, true) {
         loadSharedResources();
+        model_.SetCaptions(vibrato::formats::LoadCaptions());
     }
 
   protected:

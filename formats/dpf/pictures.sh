@@ -3,7 +3,7 @@
 # pictures.sh BIN_DIR OUT_DIR: pictures of the settings window as the JACK program shows it,
 # under Xvfb on a dummy JACK server of its own: at scale 1 and 2 (DPF_SCALE_FACTOR, as a high-DPI
 # desktop gives it), moved by the keyboard to 2.5 Hz, 30 % wet and depth 50, the record that the
-# dialog's pictures show.
+# dialog's pictures show; and at scale 1 with the sample language module, German.res.
 set -euo pipefail
 BIN=$(realpath "${1:?BIN_DIR}")
 OUT=$(realpath "${2:?OUT_DIR}")
@@ -41,6 +41,12 @@ shoot() {
   program_pid=
 }
 mkdir -p "$OUT"
+# A machine of its own (the stand-in's shared folder), first without Language.ini.
+export WINAPI_PREFIX=$WORK/machine
 shoot 1 vst3-clap-jack-window.png
 shoot 2 vst3-clap-jack-window-2x.png
+product="$WINAPI_PREFIX/ProgramData/Kelvora/Sonavell 5.0"
+mkdir -p "$product"
+printf '[Language]\nPath=%s\n' "$BIN/languages/German.res" > "$product/Language.ini"
+shoot 1 vst3-clap-jack-window-german.png
 echo "pictures in $OUT"
