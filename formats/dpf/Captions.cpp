@@ -11,34 +11,15 @@
 namespace vibrato::formats {
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    std::string out;
-    for (const wchar_t wide : text) {
-        const auto c = static_cast<uint32_t>(wide);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// The control's text, or `fallback` when the dialog has no such control or it is empty.
+// The control's text as UTF-8, or `fallback` when the dialog has no such control or it is empty.
 std::string ItemText(HWND dialog, int id, const std::string& fallback) {
     WCHAR text[256] = {};
     if (GetDlgItemTextW(dialog, id, text, 256) == 0) return fallback;
-    return Utf8(text);
+    char utf8[1024] = {};
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr) == 0) {
+        return fallback;
+    }
+    return utf8;
 }
 
 // The captions of the dialog that `module` holds, built hidden under a parent of our own.
