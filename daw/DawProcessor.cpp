@@ -53,6 +53,7 @@ struct Processor::State {
     Glide dry;       // share of the centre tap
     Glide swing;     // LFO swing in samples
     Glide bypass;    // 0 on, 1 bypassed
+    Glide step;      // LFO phase step per frame
     bool gliding = false;
 
     ~State() {
@@ -62,6 +63,12 @@ struct Processor::State {
         }
     }
 };
+
+namespace {
+bool AllSettled(const Processor::State& s) {
+    return s.dry.Settled() && s.swing.Settled() && s.bypass.Settled() && s.step.Settled();
+}
+}  // namespace
 
 Processor::Processor() : state_(std::make_unique<State>()) {}
 Processor::~Processor() = default;
@@ -103,6 +110,8 @@ bool Processor::Prepare(double sampleRate, int channels) {
     s.bypass.Configure(glideFrames, 1e-9);
     // A swing that lands this close moves the delay by far less than a sample's thousandth.
     s.swing.Configure(glideFrames, 1e-6);
+    // A step that lands this close bends the LFO by far less than a millionth of a hertz.
+    s.step.Configure(glideFrames, 1e-13);
     s.targets = DeriveTargets(s.controls, s.transport, rate);
     s.controlsSet = true;
     s.prepared = true;
@@ -126,9 +135,11 @@ void Processor::Reset() {
     s.dry.SetTarget(s.targets.dryLevel);
     s.swing.SetTarget(s.targets.amplitude);
     s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
+    s.step.SetTarget(s.targets.increment);
     s.dry.Land();
     s.swing.Land();
     s.bypass.Land();
+    s.step.Land();
     s.gliding = false;
 }
 
@@ -146,7 +157,10 @@ void Processor::SetControls(const Controls& controls) {
     // A new range moves the centre, which no glide can hide (hosts are told that it causes
     // artifacts); the swing lands at once, so that it never passes the new centre's limit.
     if (s.targets.halfDepth != before.halfDepth) s.swing.Land();
-    s.gliding = !(s.dry.Settled() && s.swing.Settled() && s.bypass.Settled());
+    s.step.SetTarget(s.targets.increment);
+    // A synced LFO takes its phase from the song position: its step follows the tempo at once.
+    if (s.targets.synced) s.step.Land();
+    s.gliding = !AllSettled(s);
 }
 
 void Processor::SetTransport(const Transport& transport) {
@@ -155,6 +169,9 @@ void Processor::SetTransport(const Transport& transport) {
     if (!s.prepared || !s.controls.sync) return;
     const Targets synced = DeriveTargets(s.controls, transport, s.sampleRate);
     s.targets.increment = synced.increment;
+    s.step.SetTarget(synced.increment);
+    s.step.Land();
+    s.gliding = !AllSettled(s);
     if (transport.valid && transport.playing) s.phase = SyncedPhase(s.controls, transport);
 }
 
@@ -197,17 +214,22 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
         } else {
             double dryLevel[kChunkFrames];
             double amplitude[kChunkFrames];
+            double increment[kChunkFrames];
+            const bool stepping = !s.step.Settled();
             for (int32_t j = 0; j < length; ++j) {
                 const double d = s.dry.Next();
                 const double b = s.bypass.Next();
                 dryLevel[j] = d + (1.0 - d) * b;
                 amplitude[j] = s.swing.Next();
+                if (stepping) increment[j] = s.step.Next();
             }
-            s.phase = SweepGliding(streams, length, p, dryLevel, amplitude, s.phase);
+            const SweepGlide glide{dryLevel, amplitude, stepping ? increment : nullptr};
+            s.phase = SweepGliding(streams, length, p, glide, s.phase);
             s.dry.LandWhenClose();
             s.bypass.LandWhenClose();
             s.swing.LandWhenClose();
-            s.gliding = !(s.dry.Settled() && s.swing.Settled() && s.bypass.Settled());
+            s.step.LandWhenClose();
+            s.gliding = !AllSettled(s);
         }
         for (int k = 0; !direct && k < s.channels; ++k) {
             if (out[k] != nullptr) std::memcpy(out[k] + done, pieces[k], bytes);

@@ -62,6 +62,7 @@ Targets DeriveTargets(const Controls& controls, const Transport& transport, int3
     }
     t.increment = frequency * kTwoPi / static_cast<double>(sampleRate);
     t.enabled = c.enabled;
+    t.synced = c.sync;
     return t;
 }
 

@@ -17,6 +17,7 @@ struct Targets {
     int32_t halfDepth;  // centre delay in whole samples, from the depth range: the latency
     double increment;   // LFO phase step per frame
     bool enabled;
+    bool synced;  // the LFO follows the transport
 
     // The sweep's parameters at rest: the targets, or the centre tap alone when bypassed.
     SweepParameters Sweep(bool bypassed) const {

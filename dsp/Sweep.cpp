@@ -52,11 +52,22 @@ double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double p
 }
 
 double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,
-                    const double* dryLevel, const double* amplitude, double phase) {
+                    const SweepGlide& glide, double phase) {
     const int32_t keep = AppendInput(s, frames);
     if (frames <= 0) return phase;
+    const double* dryLevel = glide.dryLevel;
+    const double* amplitude = glide.amplitude;
     double cosines[kChunkFrames];
-    phase = LfoCosines(phase, p.increment, frames, cosines, s.carry);
+    if (glide.increment == nullptr) {
+        phase = LfoCosines(phase, p.increment, frames, cosines, s.carry);
+    } else {
+        // A changing step: the phases one addition per frame, as LfoCosines sums them, each
+        // cosine the C library's (which the fast ones equal wherever they are used).
+        for (int32_t j = 0; j < frames; ++j) {
+            cosines[j] = std::cos(phase);
+            phase += glide.increment[j];
+        }
+    }
     // The same operations as TapsFromCosines and MixOne, frame by frame, with the frame's own
     // swing and weights.
     int32_t tapOffset[kChunkFrames];

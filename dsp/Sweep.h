@@ -36,10 +36,16 @@ struct SweepStreams {
 // `phase`; returns the phase after them (one addition of the increment per frame).
 double Sweep(SweepStreams& streams, int32_t frames, const SweepParameters& p, double phase);
 
-// The same, with frame j's dry level dryLevel[j] (wet 1 - dryLevel[j]) and swing amplitude[j] in
-// place of p's (frames <= kChunkFrames; amplitude[j] < p.halfDepth + 1). With every dryLevel[j]
-// equal to p.dryLevel and every amplitude[j] to p.amplitude, the samples are Sweep's bit for bit.
+// Per-frame values of a stretch whose controls glide, each kChunkFrames long at most.
+struct SweepGlide {
+    const double* dryLevel;   // frame j's dry level (its wet share 1 - dryLevel[j])
+    const double* amplitude;  // frame j's swing, below p.halfDepth + 1
+    const double* increment;  // the phase step after frame j; null: p.increment throughout
+};
+
+// The same as Sweep with frame j's values from `glide` in place of p's (frames <= kChunkFrames).
+// With every value equal to p's, the samples are Sweep's bit for bit.
 double SweepGliding(SweepStreams& streams, int32_t frames, const SweepParameters& p,
-                    const double* dryLevel, const double* amplitude, double phase);
+                    const SweepGlide& glide, double phase);
 
 }  // namespace vibrato
