@@ -37,3 +37,35 @@ for depth in 1 30 60 100; do
     echo "depth range $depth, $layout: latency $latency frames, the dry output moved by as many"
   done
 done
+
+# Tempo sync follows the song position: a render that starts half a beat later, on the rest of
+# the same input, is the same once the history has filled (1000 frames here). Blocks of 375
+# frames at 120 bpm and 48 kHz are 1/64 beat, so every block starts on a position that the
+# transport carries exactly. Off, the same transport leaves the LFO free: then the later start
+# differs, and the whole render is vibrato-host's.
+sox -R -n -r 48000 -c 2 -e floating-point -b 32 long.wav synth 1 sine 330 whitenoise gain -8 \
+  2> /dev/null
+offset=12000 warm=1000
+sox long.wav late.wav trim ${offset}s
+for sync in 1 0; do
+  for start in early late; do
+    beat=$([[ $start == early ]] && echo 0 || echo 0.5)
+    "$BIN/clap_host" "$CLAP/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
+      $([[ $start == early ]] && echo long.wav || echo late.wav) $start-out.wav --block 375 \
+      --tempo 120 --beat $beat --set Mix=70 --set Depth=30 --set "Depth range=30" \
+      --set "Tempo sync=$sync" --set "Note value=2" > /dev/null
+  done
+  # (sox warns that libsndfile's float WAV has no extended format chunk; it reads it all right.)
+  sox early-out.wav early-tail.wav trim $((offset + warm))s 2> /dev/null
+  sox late-out.wav late-tail.wav trim ${warm}s 2> /dev/null
+  if [[ $sync == 1 ]]; then
+    same_audio early-tail.wav late-tail.wav
+    echo "tempo sync on: a start half a beat later gives the same samples after $warm frames"
+  else
+    "$BIN/compare_audio" early-tail.wav late-tail.wav > /dev/null 2>&1 &&
+      fail "tempo sync off: the later start should not line up with the earlier one"
+    host_reference long.wav ref.wav 5 70 30
+    same_audio ref.wav early-out.wav
+    echo "tempo sync off: the transport is ignored, vibrato-host's samples bit for bit"
+  fi
+done
