@@ -37,17 +37,17 @@ struct ParameterRow {
     // control. Stored values outside storedMin..storedMax are clamped into it when a preset is
     // loaded. The defaults are what a preset that lacks the value gives: `fileDefault` for an INI
     // section or registry key, `treeDefault` for an element tree. A control that no preset holds
-    // (a DAW's own) has no `storedName` and leaves the rest zero.
-    const wchar_t* storedName;
-    uint32_t storedMin, storedMax;
-    uint32_t fileDefault, treeDefault;
-    double storedPerUnit;
+    // (a DAW's own) leaves them out: no `storedName`, the rest zero.
+    const wchar_t* storedName = nullptr;
+    uint32_t storedMin = 0, storedMax = 0;
+    uint32_t fileDefault = 0, treeDefault = 0;
+    double storedPerUnit = 0.0;
 
     // The settings dialog's slider: its first and last positions, and how many positions make one
     // unit of the record's field (the rate's hertz, the wet share's whole, the depth's step).
-    // Controls without a slider leave them zero.
-    int32_t sliderMin, sliderMax;
-    double sliderPerRecordUnit;
+    // Controls without a slider leave them out.
+    int32_t sliderMin = 0, sliderMax = 0;
+    double sliderPerRecordUnit = 0.0;
 };
 
 // The stored parameters come first, in the order the parameter store is handed them; controls
