@@ -128,7 +128,9 @@ static_assert(StoredAndControlAgree(kRate) && StoredAndControlAgree(kMix) &&
 static_assert(kRate.sliderMin / kRate.sliderPerRecordUnit == kRate.min &&
               kRate.sliderMax / kRate.sliderPerRecordUnit == kRate.max);
 static_assert(kDepth.sliderMin == kDepth.min && kDepth.sliderMax == kDepth.max);
-// The mix slider runs from all dry to all wet.
+// The mix runs from all dry at 0 to all wet at its top, on the slider as in the stored value:
+// the conversions between the wet share and the record's dry level rest on it.
+static_assert(kMix.min == 0.0 && kMix.storedMin == 0 && kMix.storedMax == kMix.max);
 static_assert(kMix.sliderMin == 0 && kMix.sliderMax == kMix.sliderPerRecordUnit);
 
 }  // namespace vibrato

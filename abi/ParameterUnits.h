@@ -20,7 +20,8 @@ constexpr uint32_t ClampStored(const ParameterRow& row, uint32_t stored) {
     return stored;
 }
 
-// Stored value (already clamped) -> record field.
+// Stored value (already clamped) -> record field. The dry level is the share of the whole that
+// the stored wet share leaves, the whole being the stored Amplitude's top.
 inline double FrequencyFromStored(uint32_t frequency) {
     return static_cast<double>(frequency) / kRate.storedPerUnit;
 }
@@ -65,7 +66,7 @@ inline uint32_t StoredFromWhole(double value) {
 }
 
 // Record field -> musician's units. The record's frequency is already in hertz and its depth the
-// control value; the dry level becomes the wet share in percent.
+// control value; the dry level becomes the wet share in percent, all wet being the mix's top.
 inline double WetPercentFromDryLevel(double dryLevel) {
     return (1.0 - dryLevel) * kMix.max;
 }
