@@ -55,6 +55,7 @@ struct Processor::State {
     Glide bypass;    // 0 on, 1 bypassed
     Glide step;      // LFO phase step per frame
     bool gliding = false;
+    bool fresh = true;  // no Process since Reset: controls land without a glide
 
     ~State() {
         for (float*& window : windows) {
@@ -141,6 +142,7 @@ void Processor::Reset() {
     s.bypass.Land();
     s.step.Land();
     s.gliding = false;
+    s.fresh = true;
 }
 
 void Processor::SetControls(const Controls& controls) {
@@ -160,6 +162,12 @@ void Processor::SetControls(const Controls& controls) {
     s.step.SetTarget(s.targets.increment);
     // A synced LFO takes its phase from the song position: its step follows the tempo at once.
     if (s.targets.synced) s.step.Land();
+    if (s.fresh) {
+        s.dry.Land();
+        s.swing.Land();
+        s.bypass.Land();
+        s.step.Land();
+    }
     s.gliding = !AllSettled(s);
 }
 
@@ -183,6 +191,7 @@ uint32_t Processor::LatencyFrames() const {
 void Processor::Process(const float* const* in, float* const* out, uint32_t frames) {
     State& s = *state_;
     if (!s.prepared) return;
+    s.fresh = false;
     // Works in the outputs where each can hold its own channel's input: the sweep saves every
     // channel's input before it writes any output, unless an output is another channel's input.
     bool direct = true;
