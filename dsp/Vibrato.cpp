@@ -114,6 +114,8 @@ bool AllocateHistory(EffectSettings& settings) {
             ReleaseHistory(settings);
             return false;
         }
+        // Every page now, so that no block meets one for the first time on the audio thread.
+        TouchHistoryWindow(slot);
     }
     return true;
 }

@@ -22,8 +22,8 @@ inline constexpr double kTwoPi = 6.283185307178;
 // True when blocks of kMaxSliceFrames at the largest depth stay inside the history at this rate.
 bool SampleRateFits(int32_t sampleRate);
 
-// Creates every slot's history, zero-filled. Returns false, with every slot null, when an
-// allocation fails.
+// Creates every slot's history, zero-filled, and touches every page of it, so that no block takes
+// a page fault. Returns false, with every slot null, when an allocation fails.
 bool AllocateHistory(EffectSettings& settings);
 
 // Releases every slot's history and sets the slots to null; harmless on null slots.

@@ -3,6 +3,7 @@
 #include <lv2/atom/util.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -37,6 +38,9 @@ VibratoInstance::VibratoInstance(int channels, uint32_t firstAudioPort, bool has
 
 void VibratoInstance::Connect(uint32_t port, void* data) {
     const auto control = static_cast<const float*>(data);
+    // A control port connected anew may hold the value an unconnected one read as.
+    if (port < firstAudioPort_ || port >= firstAudioPort_ + 2 * static_cast<uint32_t>(channels_))
+        haveRaw_ = false;
     switch (port) {
         case kRatePort:
             controls_.rate = control;
@@ -81,6 +85,7 @@ void VibratoInstance::Connect(uint32_t port, void* data) {
 }
 
 void VibratoInstance::Activate() {
+    haveRaw_ = false;
     processor_.SetControls(ReadControls(controls_));
     processor_.Reset();
 }
@@ -97,8 +102,22 @@ void VibratoInstance::ProcessFrom(uint32_t first, uint32_t frames) {
     transport_.Advance(frames, sampleRate_);
 }
 
-void VibratoInstance::Run(uint32_t frames) {
+// The ports' raw values: a run whose ports hold what the last one read converts nothing.
+void VibratoInstance::ReadPortsIfChanged() {
+    const float* const ports[kControlInputs] = {controls_.rate,       controls_.mix,
+                                                controls_.depth,      controls_.depthRange,
+                                                controls_.enabled,    controls_.sync,
+                                                controls_.noteValue};
+    float raw[kControlInputs];
+    for (int i = 0; i < kControlInputs; ++i) raw[i] = ports[i] == nullptr ? 0.0f : *ports[i];
+    if (haveRaw_ && std::memcmp(raw, raw_, sizeof raw) == 0) return;
+    std::memcpy(raw_, raw, sizeof raw);
+    haveRaw_ = true;
     processor_.SetControls(ReadControls(controls_));
+}
+
+void VibratoInstance::Run(uint32_t frames) {
+    ReadPortsIfChanged();
     if (controls_.latency != nullptr) {
         *controls_.latency = static_cast<float>(processor_.LatencyFrames());
     }

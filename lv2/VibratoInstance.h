@@ -44,11 +44,17 @@ class VibratoInstance {
     VibratoInstance(int channels, uint32_t firstAudioPort, bool hasLateLv2Ports,
                     const TransportUrids* transportUrids);
     void ProcessFrom(uint32_t first, uint32_t frames);
+    void ReadPortsIfChanged();
 
     int channels_;
     uint32_t firstAudioPort_;
     bool hasLateLv2Ports_;
     ControlPorts controls_;
+    // Unconnected ports read as 0 here (the pointer, not the value, says which they are): the
+    // raw values only tell a run that nothing changed since the last.
+    static constexpr int kControlInputs = 7;
+    float raw_[kControlInputs] = {};
+    bool haveRaw_ = false;
     const float* inputs_[kMaxWrapperChannels] = {};
     float* outputs_[kMaxWrapperChannels] = {};
     const void* transportPort_ = nullptr;

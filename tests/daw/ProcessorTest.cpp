@@ -370,4 +370,26 @@ TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
     }
 }
 
+// The same for ProcessStream's processor after OpenStream's AllocateHistory: eight channels,
+// blocks of 64 frames, the parameters changing, for longer than a history's cycle through its
+// buffer.
+TEST(StreamProcessor, ProcessBlockTakesNoPageFaultAfterTheHistoryIsAllocated) {
+    EffectSettings record{};
+    vibrato::SettingsFromParameters({230, 70, 30}, record);
+    record.sampleRate = 48000;
+    ASSERT_TRUE(vibrato::AllocateHistory(record));
+    Channels buffers(8, Signal(64, 0.01));
+    StreamBlock block{};
+    for (auto& channel : buffers) block.channels.push_back(channel.data());
+    block.frameCount = 64;
+    const long before = MinorFaults();
+    for (int n = 0; n < 4000; ++n) {
+        record.depth = 1 + n % 100;
+        vibrato::ProcessBlock(block, record);
+    }
+    const long faults = MinorFaults() - before;
+    vibrato::ReleaseHistory(record);
+    EXPECT_EQ(0, faults);
+}
+
 }  // namespace
