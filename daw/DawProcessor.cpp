@@ -50,10 +50,10 @@ struct Processor::State {
     bool controlsSet = false;
     Targets targets;
     Transport transport;
-    Glide dry;       // share of the centre tap
-    Glide swing;     // LFO swing in samples
-    Glide bypass;    // 0 on, 1 bypassed
-    Glide step;      // LFO phase step per frame
+    Glide dry;     // share of the centre tap
+    Glide swing;   // LFO swing in samples
+    Glide bypass;  // 0 on, 1 bypassed
+    Glide step;    // LFO phase step per frame
     bool gliding = false;
     bool fresh = true;  // no Process since Reset: controls land without a glide
 
@@ -86,8 +86,8 @@ bool Processor::Prepare(double sampleRate, int channels) {
         return false;
     const auto rate = static_cast<int32_t>(sampleRate);
     // The oldest tap of the longest piece at the widest range must stay inside the history.
-    const auto length = static_cast<int32_t>(std::max<int64_t>(
-        kHistoryLength, LongestDelayFrames(kMaxDepth, rate) + kMaxSliceFrames));
+    const auto length = static_cast<int32_t>(
+        std::max<int64_t>(kHistoryLength, LongestDelayFrames(kMaxDepth, rate) + kMaxSliceFrames));
     try {
         s.scratch.assign(static_cast<size_t>(channels) * kMaxSliceFrames, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -205,8 +205,8 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
     uint32_t done = 0;
     while (done < frames) {
-        const uint32_t limit = s.gliding ? static_cast<uint32_t>(kChunkFrames)
-                                   : static_cast<uint32_t>(kMaxSliceFrames);
+        const uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
+                                         : static_cast<uint32_t>(kMaxSliceFrames);
         const auto length = static_cast<int32_t>(std::min(frames - done, limit));
         const auto bytes = static_cast<size_t>(length) * sizeof(float);
         for (int k = 0; k < s.channels; ++k) {
@@ -221,9 +221,9 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
         if (!s.gliding) {
             s.phase = vibrato::Sweep(streams, length, p, s.phase);
         } else {
-            double dryLevel[kChunkFrames];
-            double amplitude[kChunkFrames];
-            double increment[kChunkFrames];
+            double dryLevel[kSweepGlideFrames];
+            double amplitude[kSweepGlideFrames];
+            double increment[kSweepGlideFrames];
             const bool stepping = !s.step.Settled();
             for (int32_t j = 0; j < length; ++j) {
                 const double d = s.dry.Next();

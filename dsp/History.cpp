@@ -21,7 +21,8 @@ constexpr int32_t BuildFrom(int32_t length) {
     return kFirstStart + length + kHistoryMaxAppend + kRecordFloats;
 }
 constexpr size_t BufferLength(int32_t length) {
-    return static_cast<size_t>(BuildFrom(length)) + kHistoryMaxAppend + 2 * static_cast<size_t>(length);
+    return static_cast<size_t>(BuildFrom(length)) + kHistoryMaxAppend +
+           2 * static_cast<size_t>(length);
 }
 
 // The window's records: window[-1] its start in the buffer, window[-2] the offset by which the

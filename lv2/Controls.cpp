@@ -30,8 +30,9 @@ vibrato::daw::Controls ReadControls(const ControlPorts& ports) {
     c.enabled = Toggle(ports.enabled, ControlId::kEnabled);
     c.sync = Toggle(ports.sync, ControlId::kSync);
     const float note = Value(ports.noteValue, ControlId::kNoteValue);
-    c.noteValue = std::isnan(note) ? static_cast<int>(Info(ControlId::kNoteValue).defaultValue)
-                                   : static_cast<int>(std::lround(std::fmax(0.0f, std::fmin(note, 1000.0f))));
+    c.noteValue = std::isnan(note)
+                      ? static_cast<int>(Info(ControlId::kNoteValue).defaultValue)
+                      : static_cast<int>(std::lround(std::fmax(0.0f, std::fmin(note, 1000.0f))));
     return c;
 }
 

@@ -4,9 +4,8 @@
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
-#include <cstring>
-
 #include <cstdint>
+#include <cstring>
 
 #include "lv2/Ports.h"
 #include "lv2/Uris.h"

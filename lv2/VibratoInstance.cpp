@@ -104,10 +104,9 @@ void VibratoInstance::ProcessFrom(uint32_t first, uint32_t frames) {
 
 // The ports' raw values: a run whose ports hold what the last one read converts nothing.
 void VibratoInstance::ReadPortsIfChanged() {
-    const float* const ports[kControlInputs] = {controls_.rate,       controls_.mix,
-                                                controls_.depth,      controls_.depthRange,
-                                                controls_.enabled,    controls_.sync,
-                                                controls_.noteValue};
+    const float* const ports[kControlInputs] = {
+        controls_.rate,    controls_.mix,  controls_.depth,    controls_.depthRange,
+        controls_.enabled, controls_.sync, controls_.noteValue};
     float raw[kControlInputs];
     for (int i = 0; i < kControlInputs; ++i) raw[i] = ports[i] == nullptr ? 0.0f : *ports[i];
     if (haveRaw_ && std::memcmp(raw, raw_, sizeof raw) == 0) return;

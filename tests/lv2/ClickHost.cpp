@@ -15,10 +15,10 @@
 #include <lv2/atom/atom.h>
 #include <lv2/urid/urid.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,8 +94,9 @@ class Lv2Host : public Host {
             } else if (lilv_port_is_a(plugin_, port, atom)) {
                 auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(atoms_[i].data());
                 const bool in = lilv_port_is_a(plugin_, port, input);
-                sequence->atom.size = in ? sizeof(LV2_Atom_Sequence_Body)
-                                         : static_cast<uint32_t>(atoms_[i].size() - sizeof(LV2_Atom));
+                sequence->atom.size =
+                    in ? sizeof(LV2_Atom_Sequence_Body)
+                       : static_cast<uint32_t>(atoms_[i].size() - sizeof(LV2_Atom));
                 sequence->atom.type = in ? urids_.map.map(&urids_, LV2_ATOM__Sequence) : 0;
                 atomInputs_.push_back(in ? i : UINT32_MAX);
                 atomOutputs_.push_back(in ? UINT32_MAX : i);
@@ -156,7 +157,8 @@ class LadspaHost : public Host {
     LadspaHost(const char* file, const char* label) {
         library_ = dlopen(file, RTLD_NOW | RTLD_LOCAL);
         if (library_ == nullptr) return;
-        auto entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
+        auto entry =
+            reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
         for (unsigned long i = 0; entry != nullptr && (descriptor_ = entry(i)) != nullptr; ++i) {
             if (std::strcmp(descriptor_->Label, label) == 0) break;
         }
@@ -202,15 +204,24 @@ class LadspaHost : public Host {
         const auto d = h.HintDescriptor & LADSPA_HINT_DEFAULT_MASK;
         const float lo = h.LowerBound, hi = h.UpperBound;
         switch (d) {
-            case LADSPA_HINT_DEFAULT_MINIMUM: return lo;
-            case LADSPA_HINT_DEFAULT_LOW: return lo * 0.75f + hi * 0.25f;
-            case LADSPA_HINT_DEFAULT_MIDDLE: return (lo + hi) / 2;
-            case LADSPA_HINT_DEFAULT_HIGH: return lo * 0.25f + hi * 0.75f;
-            case LADSPA_HINT_DEFAULT_MAXIMUM: return hi;
-            case LADSPA_HINT_DEFAULT_1: return 1;
-            case LADSPA_HINT_DEFAULT_100: return 100;
-            case LADSPA_HINT_DEFAULT_440: return 440;
-            default: return 0;
+            case LADSPA_HINT_DEFAULT_MINIMUM:
+                return lo;
+            case LADSPA_HINT_DEFAULT_LOW:
+                return lo * 0.75f + hi * 0.25f;
+            case LADSPA_HINT_DEFAULT_MIDDLE:
+                return (lo + hi) / 2;
+            case LADSPA_HINT_DEFAULT_HIGH:
+                return lo * 0.25f + hi * 0.75f;
+            case LADSPA_HINT_DEFAULT_MAXIMUM:
+                return hi;
+            case LADSPA_HINT_DEFAULT_1:
+                return 1;
+            case LADSPA_HINT_DEFAULT_100:
+                return 100;
+            case LADSPA_HINT_DEFAULT_440:
+                return 440;
+            default:
+                return 0;
         }
     }
     void* library_ = nullptr;
@@ -232,8 +243,10 @@ bool Split(const std::string& arg, std::string& name, std::string& value) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s lv2:URI|ladspa:FILE:LABEL BLOCK CONTROL=FROM:TO [CONTROL=VALUE ...]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s lv2:URI|ladspa:FILE:LABEL BLOCK CONTROL=FROM:TO [CONTROL=VALUE ...]\n",
+            argv[0]);
         return 2;
     }
     const std::string plugin = argv[1];
@@ -284,10 +297,13 @@ int main(int argc, char** argv) {
             moved = first;
             *moving = move.to;
         }
-        for (size_t k = 0; k < host->inputs.size(); ++k) host->inputPorts[k] = host->inputs[k].data() + first;
-        for (size_t k = 0; k < host->outputs.size(); ++k) host->outputPorts[k] = host->outputs[k].data() + first;
+        for (size_t k = 0; k < host->inputs.size(); ++k)
+            host->inputPorts[k] = host->inputs[k].data() + first;
+        for (size_t k = 0; k < host->outputs.size(); ++k)
+            host->outputPorts[k] = host->outputs[k].data() + first;
         host->Run(static_cast<uint32_t>(std::min(block, kFrames - first)));
     }
-    std::printf("%.1f\n", click_measure::StandsOutDb(host->outputs[0], moved, static_cast<size_t>(kRate)));
+    std::printf("%.1f\n",
+                click_measure::StandsOutDb(host->outputs[0], moved, static_cast<size_t>(kRate)));
     return 0;
 }

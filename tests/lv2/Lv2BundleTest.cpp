@@ -131,8 +131,8 @@ TEST_F(Lv2Bundle, ControlPortsStateTheDawControlsTable) {
             EXPECT_EQ(!info.automatable, lilv_port_has_property(plugin, port, notAutomatic));
             EXPECT_EQ(!info.automatable, lilv_port_has_property(plugin, port, causesArtifacts));
             LilvNodes* designation = lilv_port_get_value(plugin, port, Uri(LV2_CORE__designation));
-            const bool isEnabled = designation != nullptr &&
-                                   lilv_nodes_contains(designation, enabled);
+            const bool isEnabled =
+                designation != nullptr && lilv_nodes_contains(designation, enabled);
             EXPECT_EQ(info.id == vibrato::daw::ControlId::kEnabled, isEnabled);
             lilv_nodes_free(designation);
         }
@@ -220,8 +220,8 @@ TEST_F(Lv2Bundle, InstantiatesWithoutFeaturesAtEveryRateAHostOffers) {
     };
     // The history is sized for the rate, up to twice 768 kHz; a rate must be a whole number of
     // hertz.
-    const Case cases[] = {{44100, true},   {48000, true},   {96000, true},    {192000, true},
-                          {352800, true},  {384000, true},  {768000, true},   {1536000, true},
+    const Case cases[] = {{44100, true},    {48000, true},  {96000, true},   {192000, true},
+                          {352800, true},   {384000, true}, {768000, true},  {1536000, true},
                           {1536001, false}, {0, false},     {-48000, false}, {44100.5, false}};
     for (const char* uri : kPluginUris) {
         const LilvPlugin* plugin = Plugin(uri);

@@ -57,8 +57,8 @@ class Plugin {
         descriptor_->connect_port(handle_, kDepthPort, &depth_);
         descriptor_->connect_port(handle_, kLatencyPort, &latency_);
         descriptor_->connect_port(handle_, kEnabledPort, &enabled_);
-        descriptor_->connect_port(handle_, LatePortIndex(kLv2FirstAudioPort, channels, kDepthRangeLate),
-                                  &depthRange_);
+        descriptor_->connect_port(
+            handle_, LatePortIndex(kLv2FirstAudioPort, channels, kDepthRangeLate), &depthRange_);
         descriptor_->activate(handle_);
     }
     ~Plugin() {
@@ -193,9 +193,9 @@ TEST(Lv2Run, ReportsTheCentreDelayOfTheDepthRangeAtTheStartOfEveryRun) {
     };
     // range 1: 1 ms of swing, half of it whole; 50: 9.77 ms; 100 at 192 kHz: 19200 / 2; 100 at
     // 768 kHz: 76800 / 2. Out of range: the nearest end; a host's zero: the depth's (30: 3.85 ms).
-    for (const Case& c : {Case{44100, 1, 22}, Case{48000, 1, 24}, Case{48000, 50, 234},
-                          Case{192000, 100, 9600}, Case{768000, 100, 38400}, Case{44100, 500, 2205},
-                          Case{48000, 0, 92}}) {
+    for (const Case& c :
+         {Case{44100, 1, 22}, Case{48000, 1, 24}, Case{48000, 50, 234}, Case{192000, 100, 9600},
+          Case{768000, 100, 38400}, Case{44100, 500, 2205}, Case{48000, 0, 92}}) {
         SCOPED_TRACE(c.range);
         Plugin plugin(bundle, 1, c.rate);
         ASSERT_TRUE(plugin.valid());
@@ -207,7 +207,10 @@ TEST(Lv2Run, ReportsTheCentreDelayOfTheDepthRangeAtTheStartOfEveryRun) {
         for (float depth : {1.0f, 10.0f, 100.0f}) {
             plugin.depth_ = depth;
             plugin.Run({buffer.data()}, {buffer.data()}, 16);
-            EXPECT_EQ(c.range == 0 ? depth == 1.0f ? 24 : depth == 10.0f ? 36 : 2400 : c.latency,
+            EXPECT_EQ(c.range == 0 ? depth == 1.0f    ? 24
+                                     : depth == 10.0f ? 36
+                                                      : 2400
+                                   : c.latency,
                       plugin.latency_)
                 << "depth " << depth;
         }
