@@ -127,7 +127,7 @@ TEST_F(Lv2Bundle, ControlPortsStateTheDawControlsTable) {
             lilv_node_free(max);
             EXPECT_EQ(info.logarithmic, lilv_port_has_property(plugin, port, logarithmic));
             EXPECT_EQ(info.toggle, lilv_port_has_property(plugin, port, toggled));
-            EXPECT_EQ(info.integer && !info.toggle, lilv_port_has_property(plugin, port, integer));
+            EXPECT_EQ(info.integer, lilv_port_has_property(plugin, port, integer));
             EXPECT_EQ(!info.automatable, lilv_port_has_property(plugin, port, notAutomatic));
             EXPECT_EQ(!info.automatable, lilv_port_has_property(plugin, port, causesArtifacts));
             LilvNodes* designation = lilv_port_get_value(plugin, port, Uri(LV2_CORE__designation));
