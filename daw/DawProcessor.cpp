@@ -50,11 +50,12 @@ struct Processor::State {
     bool controlsSet = false;
     Targets targets;
     Transport transport;
-    Glide dry;       // share of the centre tap
-    Glide swing;     // LFO swing in samples
-    Glide bypass;    // 0 on, 1 bypassed
-    Glide step;      // LFO phase step per frame
+    Glide dry;     // share of the centre tap
+    Glide swing;   // LFO swing in samples
+    Glide bypass;  // 0 on, 1 bypassed
+    Glide step;    // LFO phase step per frame
     bool gliding = false;
+    bool fresh = true;  // no Process since Reset: controls land without a glide
 
     ~State() {
         for (float*& window : windows) {
@@ -85,8 +86,8 @@ bool Processor::Prepare(double sampleRate, int channels) {
         return false;
     const auto rate = static_cast<int32_t>(sampleRate);
     // The oldest tap of the longest piece at the widest range must stay inside the history.
-    const auto length = static_cast<int32_t>(std::max<int64_t>(
-        kHistoryLength, LongestDelayFrames(kMaxDepth, rate) + kMaxSliceFrames));
+    const auto length = static_cast<int32_t>(
+        std::max<int64_t>(kHistoryLength, LongestDelayFrames(kMaxDepth, rate) + kMaxSliceFrames));
     try {
         s.scratch.assign(static_cast<size_t>(channels) * kMaxSliceFrames, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -141,6 +142,7 @@ void Processor::Reset() {
     s.bypass.Land();
     s.step.Land();
     s.gliding = false;
+    s.fresh = true;
 }
 
 void Processor::SetControls(const Controls& controls) {
@@ -160,6 +162,12 @@ void Processor::SetControls(const Controls& controls) {
     s.step.SetTarget(s.targets.increment);
     // A synced LFO takes its phase from the song position: its step follows the tempo at once.
     if (s.targets.synced) s.step.Land();
+    if (s.fresh) {
+        s.dry.Land();
+        s.swing.Land();
+        s.bypass.Land();
+        s.step.Land();
+    }
     s.gliding = !AllSettled(s);
 }
 
@@ -183,6 +191,7 @@ uint32_t Processor::LatencyFrames() const {
 void Processor::Process(const float* const* in, float* const* out, uint32_t frames) {
     State& s = *state_;
     if (!s.prepared) return;
+    s.fresh = false;
     // Works in the outputs where each can hold its own channel's input: the sweep saves every
     // channel's input before it writes any output, unless an output is another channel's input.
     bool direct = true;
@@ -196,8 +205,8 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
     uint32_t done = 0;
     while (done < frames) {
-        const uint32_t limit = s.gliding ? static_cast<uint32_t>(kChunkFrames)
-                                   : static_cast<uint32_t>(kMaxSliceFrames);
+        const uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
+                                         : static_cast<uint32_t>(kMaxSliceFrames);
         const auto length = static_cast<int32_t>(std::min(frames - done, limit));
         const auto bytes = static_cast<size_t>(length) * sizeof(float);
         for (int k = 0; k < s.channels; ++k) {
@@ -212,9 +221,9 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
         if (!s.gliding) {
             s.phase = vibrato::Sweep(streams, length, p, s.phase);
         } else {
-            double dryLevel[kChunkFrames];
-            double amplitude[kChunkFrames];
-            double increment[kChunkFrames];
+            double dryLevel[kSweepGlideFrames];
+            double amplitude[kSweepGlideFrames];
+            double increment[kSweepGlideFrames];
             const bool stepping = !s.step.Settled();
             for (int32_t j = 0; j < length; ++j) {
                 const double d = s.dry.Next();

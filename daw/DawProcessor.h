@@ -52,8 +52,9 @@ class Processor {
     // channel count is unusable; the processor then stays unprepared and Process does nothing.
     bool Prepare(double sampleRate, int channels);
 
-    // A fresh stream: silent history, LFO phase 0, every control at its target (no glide, no
-    // fade). Real-time.
+    // A fresh stream: silent history, LFO phase 0, every control at its target; controls set
+    // between Reset and the first Process take effect at once too (hosts set their ports after
+    // activating). Real-time.
     void Reset();
 
     // The controls from the next frame on. Real-time; a few compares when nothing changed.

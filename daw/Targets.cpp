@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "abi/DelayGeometry.h"
+#include "abi/ParameterUnits.h"
 #include "daw/ControlInfo.h"
 #include "dsp/Vibrato.h"
 
@@ -21,7 +22,8 @@ float Within(float value, ControlId id) {
 
 // The same arithmetic as the processor's, from a depth value that need not be whole.
 DepthGeometry GeometryOfDepth(float depth, int32_t sampleRate) {
-    return GeometryFromMs(ExponentialScale(static_cast<double>(depth), 1.0, 100.0), sampleRate);
+    return GeometryFromMs(ExponentialScale(static_cast<double>(depth), kDepth.min, kDepth.max),
+                          sampleRate);
 }
 
 double NoteQuarters(const Controls& c) {
@@ -41,15 +43,17 @@ Controls Clamped(const Controls& controls) {
 }
 
 double FrequencyFromRate(float rateHz) {
-    const double hundredths = static_cast<double>(rateHz) * 100.0;
-    const double whole = std::nearbyint(hundredths);
-    return std::fabs(hundredths - whole) <= 1e-3 ? whole / 100.0 : static_cast<double>(rateHz);
+    const double stored = static_cast<double>(rateHz) * kRate.storedPerUnit;
+    const double whole = std::nearbyint(stored);
+    return std::fabs(stored - whole) <= 1e-3 ? FrequencyFromStored(static_cast<uint32_t>(whole))
+                                             : static_cast<double>(rateHz);
 }
 
 Targets DeriveTargets(const Controls& controls, const Transport& transport, int32_t sampleRate) {
     const Controls c = Clamped(controls);
     Targets t{};
-    t.dryLevel = (100.0 - static_cast<double>(c.mix)) / 100.0;
+    // As DryLevelFromStored, for a wet share that need not be whole.
+    t.dryLevel = (kMix.max - static_cast<double>(c.mix)) / kMix.max;
     t.amplitude = GeometryOfDepth(c.depth, sampleRate).amplitude;
     t.halfDepth = GeometryOfDepth(c.depthRange, sampleRate).halfDepth;
     double frequency = FrequencyFromRate(c.rateHz);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // What the processor runs towards for a set of controls: the conversions from a musician's units
 // to the sweep's, computed when a control changes, never per block. Whole values convert exactly
-// as a stored preset does (plugin/Parameters.cpp), so that at rest the sweep is dsp/'s.
+// as a stored preset does (abi/ParameterUnits.h), so that at rest the sweep is dsp/'s.
 #pragma once
 
 #include <cstdint>

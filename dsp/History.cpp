@@ -21,7 +21,8 @@ constexpr int32_t BuildFrom(int32_t length) {
     return kFirstStart + length + kHistoryMaxAppend + kRecordFloats;
 }
 constexpr size_t BufferLength(int32_t length) {
-    return static_cast<size_t>(BuildFrom(length)) + kHistoryMaxAppend + 2 * static_cast<size_t>(length);
+    return static_cast<size_t>(BuildFrom(length)) + kHistoryMaxAppend +
+           2 * static_cast<size_t>(length);
 }
 
 // The window's records: window[-1] its start in the buffer, window[-2] the offset by which the
@@ -91,8 +92,8 @@ typedef float Quad __attribute__((vector_size(16)));
 float* AllocateHistoryWindow(int32_t length) {
     if (length < kHistoryLength) return nullptr;
     // calloc, not a zero-initialised new: a buffer this large comes straight from the system as
-    // zero pages that nobody writes, so the slots of channels a stream never carries cost no page
-    // faults and no zeroing.
+    // zero pages, which the owner touches (TouchHistoryWindow) when it opens the stream, not
+    // zeroed twice.
     auto* buffer = static_cast<float*>(std::calloc(BufferLength(length), sizeof(float)));
     return buffer == nullptr ? nullptr : PlaceWindow(buffer, kFirstStart, 0, length);
 }

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "dsp/History.h"
+#include "dsp/MixChannel.h"
 
 namespace vibrato {
 
 namespace {
 
 static_assert(kChunkFrames <= kCosineRunFrames, "a chunk's cosines come from one run");
+static_assert(kSweepGlideFrames <= kChunkFrames, "a glide's taps fit one chunk's tables");
 
 // Appends every channel's input to its history before any output overwrites the buffers (a host
 // may hand the same buffer to two channels). Returns the history index at which the block's
@@ -83,8 +85,8 @@ double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,
         const float* centre = s.windows[k] + keep - p.halfDepth;
         float* out = s.channels[k];
         for (int32_t j = 0; j < frames; ++j) {
-            out[j] = MixOne(centre + tapOffset[j], centre[j], frac[j], dryLevel[j],
-                            1.0 - dryLevel[j]);
+            out[j] =
+                MixOne(centre + tapOffset[j], centre[j], frac[j], dryLevel[j], 1.0 - dryLevel[j]);
         }
     }
     return phase;

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "dsp/LfoCosine.h"
-#include "dsp/MixChannel.h"
 
 namespace vibrato {
 
@@ -36,14 +35,18 @@ struct SweepStreams {
 // `phase`; returns the phase after them (one addition of the increment per frame).
 double Sweep(SweepStreams& streams, int32_t frames, const SweepParameters& p, double phase);
 
-// Per-frame values of a stretch whose controls glide, each kChunkFrames long at most.
+// The longest stretch SweepGliding takes.
+inline constexpr int32_t kSweepGlideFrames = 256;
+
+// Per-frame values of a stretch whose controls glide, each kSweepGlideFrames long at most.
 struct SweepGlide {
     const double* dryLevel;   // frame j's dry level (its wet share 1 - dryLevel[j])
     const double* amplitude;  // frame j's swing, below p.halfDepth + 1
     const double* increment;  // the phase step after frame j; null: p.increment throughout
 };
 
-// The same as Sweep with frame j's values from `glide` in place of p's (frames <= kChunkFrames).
+// The same as Sweep with frame j's values from `glide` in place of p's (frames <=
+// kSweepGlideFrames).
 // With every value equal to p's, the samples are Sweep's bit for bit.
 double SweepGliding(SweepStreams& streams, int32_t frames, const SweepParameters& p,
                     const SweepGlide& glide, double phase);

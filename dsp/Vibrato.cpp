@@ -47,31 +47,6 @@ BlockParameters DeriveParameters(double frequency, double dryLevel, int32_t dept
             frequency * kTwoPi / static_cast<double>(sampleRate)};
 }
 
-// The last block's parameters as read and what was derived from them, kept in the owner's bytes
-// of channel 0's history: a block that reads the same values (most do) takes the derived ones as
-// they are, for a few compares. The bytes are zero when the stream opens, which no block matches
-// (its sample rate is positive).
-struct DerivedParameters {
-    uint64_t frequencyBits;
-    uint64_t dryLevelBits;
-    int32_t depth;
-    int32_t sampleRate;
-    BlockParameters derived;
-};
-
-// All that the processor keeps in those bytes: the parameters, and what the LFO's last run of
-// cosines leaves for the next (zero, like the rest, for a fresh stream).
-struct OwnerState {
-    DerivedParameters parameters;
-    CosineCarry cosines;
-};
-static_assert(sizeof(OwnerState) <= kHistoryOwnerBytes);
-static_assert(std::is_trivially_copyable_v<OwnerState>);
-
-OwnerState& StateOf(EffectSettings& settings) {
-    return *static_cast<OwnerState*>(HistoryOwnerBytes(settings.history[0]));
-}
-
 // Not inlined: the blocks that find their parameters as the last block left them then prepare
 // nothing for it.
 [[gnu::noinline]] void Remember(DerivedParameters& last, double frequency, double dryLevel,
@@ -92,7 +67,7 @@ const BlockParameters& ReadParameters(EffectSettings& settings) {
     // Compared bit for bit, so that a NaN read again counts as the same value.
     const auto frequencyBits = std::bit_cast<uint64_t>(frequency);
     const auto dryLevelBits = std::bit_cast<uint64_t>(dryLevel);
-    DerivedParameters& last = StateOf(settings).parameters;
+    DerivedParameters& last = ProcessorStateOf(settings).parameters;
     if (last.frequencyBits != frequencyBits || last.dryLevelBits != dryLevelBits ||
         last.depth != depth || last.sampleRate != sampleRate) {
         Remember(last, frequency, dryLevel, depth, sampleRate);
@@ -115,6 +90,8 @@ bool AllocateHistory(EffectSettings& settings) {
             ReleaseHistory(settings);
             return false;
         }
+        // Every page now, so that no block meets one for the first time on the audio thread.
+        TouchHistoryWindow(slot);
     }
     return true;
 }
@@ -126,11 +103,15 @@ void ReleaseHistory(EffectSettings& settings) {
     }
 }
 
+ProcessorState& ProcessorStateOf(EffectSettings& settings) {
+    return HistoryProcessorState(settings.history[0]);
+}
+
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
     const BlockParameters& p = ReadParameters(settings);
     const int32_t frames = block.frameCount;
     SweepStreams streams{settings.history, block.channels.data(), block.channels.size(),
-                         StateOf(settings).cosines};
+                         ProcessorStateOf(settings).cosines};
     const double phase = Sweep(streams, frames, p, settings.lfoPhase);
     settings.lfoPhase = phase;
     // Counts frames modulo 2^32, as the host's 32-bit counter does.

@@ -13,11 +13,12 @@ packages=(
 )
 # The LV2 and LADSPA plug-ins: their headers and lilv to build them, and the Linux audio hosts that
 # their tests run them in (lv2_validate is in lv2-dev, sord_validate in sordi; GStreamer runs the
-# LV2 plug-ins through gstreamer1.0-plugins-bad; Ardour's headless Lua session tool is in ardour).
+# LV2 plug-ins through gstreamer1.0-plugins-bad; Ardour's headless Lua session tool is in ardour;
+# ecasound runs them from its command line).
 packages+=(
   lv2-dev liblilv-dev ladspa-sdk lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  ardour
+  ardour ecasound
 )
 # Audacity runs the LV2 and LADSPA plug-ins through its scripting module, under xvfb-run.
 packages+=(audacity)
@@ -31,7 +32,7 @@ needs_i386=false
 dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=true
 
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(ffmpeg tap-plugins ladspa-sdk valgrind time)
+  packages+=(ffmpeg tap-plugins calf-plugins guitarix-lv2 ladspa-sdk valgrind time)
 fi
 
 missing=()

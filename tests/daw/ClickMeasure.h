@@ -37,7 +37,8 @@ inline double StandsOutDb(const std::vector<float>& y, size_t move, size_t rate)
 inline std::vector<float> Tone(size_t frames, double rate) {
     std::vector<float> x(frames);
     for (size_t i = 0; i < frames; ++i) {
-        x[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / rate));
+        x[i] =
+            static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / rate));
     }
     return x;
 }

@@ -88,8 +88,10 @@ struct RestCase {
 
 TEST(DawProcessor, AtRestGivesProcessBlockSamplesAtAnyBlockSize) {
     const RestCase cases[] = {
-        {"defaults", 48000, 5.0f, 50, 50},         {"2.3 Hz, mix 70, depth 30", 44100, 2.3f, 70, 30},
-        {"slowest, all wet, widest", 48000, 0.1f, 100, 100}, {"fastest, dry, narrowest", 96000, 10, 0, 1},
+        {"defaults", 48000, 5.0f, 50, 50},
+        {"2.3 Hz, mix 70, depth 30", 44100, 2.3f, 70, 30},
+        {"slowest, all wet, widest", 48000, 0.1f, 100, 100},
+        {"fastest, dry, narrowest", 96000, 10, 0, 1},
         {"7.77 Hz, mix 33, depth 64", 192000, 7.77f, 33, 64},
     };
     for (const RestCase& c : cases) {
@@ -231,7 +233,8 @@ TEST(DawProcessor, EveryMoveStaysWithinTheClickBar) {
             });
             const double db = click_measure::StandsOutDb(output[0], moved, rate);
             EXPECT_LE(db, 12.0);
-            RecordProperty(std::string(move.name) + " / " + std::to_string(block), std::to_string(db));
+            RecordProperty(std::string(move.name) + " / " + std::to_string(block),
+                           std::to_string(db));
         }
     }
 }
@@ -296,8 +299,9 @@ TEST(DawProcessor, SyncedLfoFollowsTheSongPosition) {
         EXPECT_TRUE(processor.Prepare(rate, 1));
         processor.SetControls(controls);
         processor.Reset();
-        Channels part = {std::vector<float>(input[0].begin() + static_cast<long>(startFrame),
-                                            input[0].begin() + static_cast<long>(startFrame + frames))};
+        Channels part = {
+            std::vector<float>(input[0].begin() + static_cast<long>(startFrame),
+                               input[0].begin() + static_cast<long>(startFrame + frames))};
         return Render(processor, part, block, [&](size_t first) {
             Transport t;
             t.valid = t.playing = true;
@@ -334,6 +338,14 @@ TEST(DawProcessor, SyncedLfoFollowsTheSongPosition) {
     EXPECT_EQ(a, Render(processor, probe, 64));
 }
 
+// Real-time hosts fault their audio threads' stacks in before they play (JACK's threads lock
+// theirs): the test does the same for its own, 64 KiB below this frame, so that what it counts is
+// the processor's memory alone.
+[[gnu::noinline]] void TouchStack() {
+    volatile char stack[64 * 1024];
+    for (size_t i = 0; i < sizeof stack; i += 512) stack[i] = 0;
+}
+
 long MinorFaults() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -353,6 +365,7 @@ TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
             // The test's own buffers are touched before counting starts.
             Channels outputs = buffers;
             Controls controls;
+            TouchStack();
             const long before = MinorFaults();
             for (size_t first = 0, n = 0; first + 512 <= frames; first += 512, ++n) {
                 controls.depth = static_cast<float>(1 + n % 50);
@@ -368,6 +381,29 @@ TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
             EXPECT_EQ(0, MinorFaults() - before);
         }
     }
+}
+
+// The same for ProcessStream's processor after OpenStream's AllocateHistory: eight channels,
+// blocks of 64 frames, the parameters changing, for longer than a history's cycle through its
+// buffer.
+TEST(StreamProcessor, ProcessBlockTakesNoPageFaultAfterTheHistoryIsAllocated) {
+    EffectSettings record{};
+    vibrato::SettingsFromParameters({230, 70, 30}, record);
+    record.sampleRate = 48000;
+    ASSERT_TRUE(vibrato::AllocateHistory(record));
+    Channels buffers(8, Signal(64, 0.01));
+    StreamBlock block{};
+    for (auto& channel : buffers) block.channels.push_back(channel.data());
+    block.frameCount = 64;
+    TouchStack();
+    const long before = MinorFaults();
+    for (int n = 0; n < 4000; ++n) {
+        record.depth = 1 + n % 100;
+        vibrato::ProcessBlock(block, record);
+    }
+    const long faults = MinorFaults() - before;
+    vibrato::ReleaseHistory(record);
+    EXPECT_EQ(0, faults);
 }
 
 }  // namespace

@@ -57,6 +57,8 @@ class Plugin {
         descriptor_->connect_port(handle_, kDepthPort, &depth_);
         descriptor_->connect_port(handle_, kLatencyPort, &latency_);
         descriptor_->connect_port(handle_, kEnabledPort, &enabled_);
+        descriptor_->connect_port(
+            handle_, LatePortIndex(kLv2FirstAudioPort, channels, kDepthRangeLate), &depthRange_);
         descriptor_->activate(handle_);
     }
     ~Plugin() {
@@ -74,7 +76,8 @@ class Plugin {
     }
     void Activate() { descriptor_->activate(handle_); }
 
-    float rate_ = 2.3f, mix_ = 70.0f, depth_ = 30.0f, latency_ = -1.0f, enabled_ = 1.0f;
+    float rate_ = 2.3f, mix_ = 70.0f, depth_ = 30.0f, latency_ = -1.0f, enabled_ = 1.0f,
+          depthRange_ = 30.0f;
 
   private:
     const LV2_Descriptor* descriptor_;
@@ -181,29 +184,42 @@ TEST(Lv2Run, SharedBuffersGiveTheSameSamplesAsSeparateOnes) {
     }
 }
 
-TEST(Lv2Run, ReportsTheCentreDelayAtTheStartOfEveryRun) {
+TEST(Lv2Run, ReportsTheCentreDelayOfTheDepthRangeAtTheStartOfEveryRun) {
     Bundle bundle;
     struct Case {
         double rate;
-        float depth;
+        float range;
         float latency;
     };
-    // depth 1: 1 ms of swing, half of it whole; depth 50: 9.77 ms; depth 100 at 192 kHz: 19200 / 2.
-    for (const Case& c : {Case{44100, 1, 22}, Case{48000, 1, 24}, Case{48000, 50, 234},
-                          Case{192000, 100, 9600}, Case{44100, 0.2f, 22}, Case{44100, 500, 2205}}) {
-        SCOPED_TRACE(c.depth);
+    // range 1: 1 ms of swing, half of it whole; 50: 9.77 ms; 100 at 192 kHz: 19200 / 2; 100 at
+    // 768 kHz: 76800 / 2. Out of range: the nearest end; a host's zero: the depth's (30: 3.85 ms).
+    for (const Case& c :
+         {Case{44100, 1, 22}, Case{48000, 1, 24}, Case{48000, 50, 234}, Case{192000, 100, 9600},
+          Case{768000, 100, 38400}, Case{44100, 500, 2205}, Case{48000, 0, 92}}) {
+        SCOPED_TRACE(c.range);
         Plugin plugin(bundle, 1, c.rate);
         ASSERT_TRUE(plugin.valid());
-        plugin.depth_ = c.depth;
+        plugin.depthRange_ = c.range;
         std::vector<float> buffer(16);
         plugin.Run({buffer.data()}, {buffer.data()}, 0);
         EXPECT_EQ(c.latency, plugin.latency_);
+        // The depth moves the swing only.
+        for (float depth : {1.0f, 10.0f, 100.0f}) {
+            plugin.depth_ = depth;
+            plugin.Run({buffer.data()}, {buffer.data()}, 16);
+            EXPECT_EQ(c.range == 0 ? depth == 1.0f    ? 24
+                                     : depth == 10.0f ? 36
+                                                      : 2400
+                                   : c.latency,
+                      plugin.latency_)
+                << "depth " << depth;
+        }
     }
 }
 
 TEST(Lv2Run, BypassIsTheInputDelayedByTheLatencyAndLeavesTheStreamIntact) {
     Bundle bundle;
-    const size_t frames = 12000;
+    const size_t frames = 100000;
     const std::vector<std::vector<float>> input = {Signal(frames, 0.017f)};
     float reported = 0.0f;
     const auto bypassed = Reference(bundle, input, 0.0f, &reported);
@@ -213,24 +229,25 @@ TEST(Lv2Run, BypassIsTheInputDelayedByTheLatencyAndLeavesTheStreamIntact) {
         ASSERT_EQ(i < latency ? 0.0f : input[0][i - latency], bypassed[0][i]) << i;
     }
 
-    // Switched off after 2000 frames and on again after 6000, in blocks of 500: from the end of
-    // each fade (1024 frames) the output is exactly that of the steady state it went to.
+    // Switched off after 2000 frames and on again after 40000, in blocks of 500: once each
+    // crossfade has landed (within 30000 frames, 0.6 s) the output is exactly that of the
+    // steady state it went to.
     const auto on = Reference(bundle, input, 1.0f);
     Plugin plugin(bundle, 1);
     std::vector<float> buffer = input[0];
     for (uint32_t first = 0; first < frames; first += 500) {
-        plugin.enabled_ = first >= 2000 && first < 6000 ? 0.0f : 1.0f;
+        plugin.enabled_ = first >= 2000 && first < 40000 ? 0.0f : 1.0f;
         plugin.Run({buffer.data()}, {buffer.data()}, 500, first);
     }
     for (size_t i = 0; i < frames; ++i) {
-        if (i < 2000 || (i >= 6000 + 1024)) {
+        if (i < 2000 || (i >= 40000 + 30000)) {
             ASSERT_EQ(on[0][i], buffer[i]) << i;
-        } else if (i >= 2000 + 1024 && i < 6000) {
+        } else if (i >= 2000 + 30000 && i < 40000) {
             ASSERT_EQ(bypassed[0][i], buffer[i]) << i;
         }
     }
-    // Within the fades the output moves between the two in steps no larger than the difference.
-    for (size_t i = 2000; i < 2000 + 1024; ++i) {
+    // Within the fades the output lies between the two.
+    for (size_t i = 2000; i < 2000 + 30000; ++i) {
         const float lo = std::min(on[0][i], bypassed[0][i]);
         const float hi = std::max(on[0][i], bypassed[0][i]);
         ASSERT_GE(buffer[i], lo - 1e-6f) << i;

@@ -5,7 +5,8 @@
 -- bus (32-bit float WAV, by the preset in the user's export folder) into EXPORT_DIR. Prints what
 -- the reopened session holds: the track's processors, the plug-in's controls and its latency.
 local dir, input, frames, export_dir, uri = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
-local controls = { rate = tonumber(arg[6]), mix = tonumber(arg[7]), depth = tonumber(arg[8]) }
+local controls = { rate = tonumber(arg[6]), mix = tonumber(arg[7]), depth = tonumber(arg[8]),
+  ["depth range"] = tonumber(arg[8]) }
 local export_preset = "7c3e1b52-2d4f-4e8a-a1b6-9f0e8d7c6b5a"
 local name = "vibrato"
 

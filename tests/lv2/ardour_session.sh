@@ -95,7 +95,7 @@ ardour() {
 lv2apply_shifted() {
   sox -n -r 48000 -c 2 -e floating-point -b 32 tail.wav trim 0 "$5s"
   sox -V1 tone.wav tail.wav padded.wav
-  lv2apply -i padded.wav -o lv2apply.wav -c rate "$2" -c mix "$3" -c depth "$4" "$STEREO"
+  lv2apply -i padded.wav -o lv2apply.wav -c rate "$2" -c mix "$3" -c depth "$4" -c depth_range "$4" "$STEREO"
   sox -V1 lv2apply.wav "$1" trim "$5s"
 }
 

@@ -190,7 +190,7 @@ make_input in.wav 48000 2 0.4
 mkdir empty
 depths=(30 100)
 for depth in "${depths[@]}"; do
-  lv2apply -i in.wav -o "lv2apply-$depth.wav" -c rate 2.3 -c mix 70 -c depth "$depth" "$STEREO"
+  lv2apply -i in.wav -o "lv2apply-$depth.wav" -c rate 2.3 -c mix 70 -c depth "$depth" -c depth_range "$depth" "$STEREO"
 done
 lv2file -i in.wav -o lv2file-singer.wav -P Singer "$STEREO" > /dev/null
 
@@ -215,7 +215,7 @@ for kind in LV2 LADSPA; do
   for depth in "${depths[@]}"; do
     echo "[$group/UserPresets/depth $depth]"
     if [[ $kind == LV2 ]]; then
-      echo "Parameters=Depth=\"$depth\" Enabled=\"1\" Mix=\"70\" Rate=\"2.3\""
+      echo "Parameters=Depth=\"$depth\" Depth_range=\"$depth\" Enabled=\"1\" Mix=\"70\" Rate=\"2.3\""
     else
       echo "Parameters=Depth_(1_to_100_ms)=\"$depth\" Mix_(%_wet)=\"70\" Rate_(Hz)=\"2.3\""
     fi
