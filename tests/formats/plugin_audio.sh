@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
-# The CLAP plug-ins in a host of ours on the CLAP headers that DPF ships: with the depth range at
-# the depth, they give vibrato-host's samples bit for bit at every block size, and the latency
-# they report is the delay of their dry signal (at mix 0 the output is the input moved later by
-# exactly that many frames).
+# The CLAP and VST3 plug-ins in hosts of ours on the CLAP and VST3 headers that DPF ships: with
+# the depth range at the depth, they give vibrato-host's samples bit for bit at every block size,
+# and the latency they report is the delay of their dry signal (at mix 0 the output is the input
+# moved later by exactly that many frames).
 source "$(dirname "$0")/../lv2/common.sh"
 CLAP=$LIB/clap
 cd "$WORK"
+
+# run FORMAT LAYOUT IN OUT BLOCK RATE MIX DEPTH: the plug-in with these controls and the depth
+# range at the depth; prints the latency it reports.
+run() {
+  local format=$1 layout=$2 in=$3 out=$4 block=$5 rate=$6 mix=$7 depth=$8
+  if [[ $format == clap ]]; then
+    "$BIN/clap_host" "$CLAP/vibrato-$layout.clap" com.kelvora.vibrato.$layout "$in" "$out" \
+      --block "$block" --set Rate="$rate" --set Mix="$mix" --set Depth="$depth" \
+      --set "Depth range=$depth"
+  else
+    # The VST3 host restores the parameters by their symbols, as a saved session holds them.
+    "$BIN/vst3_host" "$LIB/vst3/vibrato-$layout.vst3/Contents/x86_64-linux/vibrato-$layout.so" \
+      "$in" "$out" --block "$block" --set rate="$rate" --set mix="$mix" --set depth="$depth" \
+      --set depth_range="$depth"
+  fi | sed -n 's/^latency //p'
+}
 make_input mono.wav 44100 1 0.4
 make_input stereo.wav 48000 2 0.4
 
@@ -14,27 +30,32 @@ for values in "2.3 70 30" "0.1 100 100" "10 0 1" "7.77 33 64"; do
   read -r rate mix depth <<< "$values"
   for layout in mono stereo; do
     host_reference $layout.wav ref.wav "$rate" "$mix" "$depth"
-    for block in 1 64 4096 8192; do
-      "$BIN/clap_host" "$CLAP/vibrato-$layout.clap" com.kelvora.vibrato.$layout $layout.wav \
-        clap.wav --block $block --set Rate="$rate" --set Mix="$mix" --set Depth="$depth" \
-        --set "Depth range=$depth" > /dev/null
-      same_audio ref.wav clap.wav
+    for format in clap vst3; do
+      for block in 1 64 4096 8192; do
+        run $format $layout $layout.wav out.wav $block "$rate" "$mix" "$depth" > /dev/null
+        same_audio ref.wav out.wav
+      done
     done
   done
-  echo "rate $rate, mix $mix, depth $depth: CLAP mono and stereo at blocks 1/64/4096/8192 identical"
+  echo "rate $rate, mix $mix, depth $depth: CLAP and VST3, mono and stereo, at blocks" \
+       "1/64/4096/8192 identical"
 done
 
 # The reported latency, at the ends of the depth range and between.
 for depth in 1 30 60 100; do
   for layout in mono stereo; do
-    latency=$("$BIN/clap_host" "$CLAP/vibrato-$layout.clap" com.kelvora.vibrato.$layout \
-      $layout.wav dry.wav --set Mix=0 --set Depth=$depth --set "Depth range=$depth" |
-      sed -n 's/^latency //p')
-    [[ $latency -gt 0 ]] || fail "depth $depth: latency '$latency'"
     frames=$(soxi -s $layout.wav)
-    sox $layout.wav expected.wav trim 0 $((frames - latency))s
-    same_audio expected.wav dry.wav --skip "$latency"
-    echo "depth range $depth, $layout: latency $latency frames, the dry output moved by as many"
+    reported=
+    for format in clap vst3; do
+      latency=$(run $format $layout $layout.wav dry.wav 512 5 0 $depth)
+      [[ $latency -gt 0 ]] || fail "$format, depth $depth: latency '$latency'"
+      [[ -z $reported || $latency == "$reported" ]] || fail "CLAP says $reported, VST3 $latency"
+      reported=$latency
+      sox $layout.wav expected.wav trim 0 $((frames - latency))s
+      same_audio expected.wav dry.wav --skip "$latency"
+    done
+    echo "depth range $depth, $layout: CLAP and VST3 report $latency frames, the dry output" \
+         "moved by as many"
   done
 done
 
