@@ -31,7 +31,10 @@ same_audio ref.wav clap.wav
 echo "installed CLAP plug-in: vibrato-host's samples bit for bit"
 
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
-if [[ -x $scanner ]]; then
+if [[ ${VIBRATO_SANITIZED:-} == 1 ]]; then
+  # Seen: the scanner hangs with the sanitizers' runtimes preloaded, as ardour7-lua does.
+  echo "not here: Ardour's VST3 scanner does not run with the sanitizers' runtimes preloaded"
+elif [[ -x $scanner ]]; then
   for layout in mono stereo; do
     XDG_CACHE_HOME=$WORK/cache LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -v \
       prefix/lib/vst3/vibrato-$layout.vst3 > scan.log 2>&1 || { cat scan.log; fail "scanner"; }

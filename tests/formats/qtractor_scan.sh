@@ -12,7 +12,9 @@ SCANNER=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
 for row in "mono 1:1" "stereo 2:2"; do
   read -r layout ports <<< "$row"
   file=$LIB/clap/vibrato-$layout.clap
-  listed=$(echo "CLAP:$file" | timeout 60 "$SCANNER" 2> /dev/null)
+  # (In the sanitizer build the sanitizers' runtimes go first, as an instrumented plug-in needs.)
+  listed=$(echo "CLAP:$file" | LD_PRELOAD=${SANITIZER_RUNTIMES:-} ASAN_OPTIONS=detect_leaks=0 \
+    timeout 60 "$SCANNER" 2> /dev/null)
   expected="CLAP|Vibrato ($layout)|$ports|0:0|7:0|GUI,RT|$file|0|"
   [[ $listed == "$expected"* ]] || fail "Qtractor lists '$listed', not '$expected...'"
   echo "Qtractor lists $listed"
