@@ -91,7 +91,8 @@ class VibratoPlugin final : public Plugin {
         vibrato::formats::SetParameter(controls, index, value);
         values_[index].store(vibrato::formats::ParameterValue(controls, index),
                              std::memory_order_relaxed);
-        if (!active_ && daw::kControls[index].id == daw::ControlId::kDepthRange) {
+        if (!active_.load(std::memory_order_acquire) &&
+            daw::kControls[index].id == daw::ControlId::kDepthRange) {
             // Hosts read the latency before they activate (a restored session, a scan): the
             // processor is idle then, so it may take the new range at once.
             processor_.SetControls(CurrentControls());
@@ -102,10 +103,10 @@ class VibratoPlugin final : public Plugin {
     void activate() override {
         processor_.SetControls(CurrentControls());
         processor_.Reset();
-        active_ = true;
+        active_.store(true, std::memory_order_release);
     }
 
-    void deactivate() override { active_ = false; }
+    void deactivate() override { active_.store(false, std::memory_order_release); }
 
     void sampleRateChanged(double sampleRate) override {
         // DPF calls this only while the plug-in is inactive.
@@ -135,7 +136,8 @@ class VibratoPlugin final : public Plugin {
     std::atomic<float> values_[kParameterCount];
     daw::Controls controls_;  // the defaults, until the host sets a parameter
     daw::Processor processor_;
-    bool active_ = false;
+    // Set by the host's main thread, read where the host sets parameters.
+    std::atomic<bool> active_{false};
 
     DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VibratoPlugin)
 };
