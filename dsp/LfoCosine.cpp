@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/CorrectCosine.h"
+
 namespace vibrato {
 
 namespace {
@@ -154,17 +156,12 @@ alignas(64) constexpr std::array<CosineTableEntry, kCosineTableSize> kTable = Ma
 //   cos(k pi/256)'s low part times u (|Cl| <= 2^-54, u <= 2^-15.7) ................... < 2^-69.6
 //   rounding of the products and sums of the low part (|low part| <= 2^-15.6) ........ < 2^-67.6
 //   in all .......................................................................... < 2^-65.6
-// The lane is decided when hi + (low + margin) and hi + (low - margin) round to the same double,
-// margin >= kErrorBound: the exact cosine lies between them, so that double is its correct
-// rounding. kErrorBound also covers the rounding of low +- margin itself (< 2^-68.6).
+// The lane is decided when hi + (low + kErrorBound) and hi + (low - kErrorBound) round to the
+// same double: the exact cosine lies between them, so that double is its correct rounding.
+// kErrorBound also covers the rounding of low +- kErrorBound itself (< 2^-68.6). The other lanes
+// go to CorrectlyRoundedCos.
 
 constexpr double kErrorBound = 0x1.4p-65;
-// The C library's cos is not correctly rounded: where the exact cosine lies within about 0.016 of
-// a last place of the midpoint between two doubles, glibc's may return the farther one. Lanes
-// that close to a midpoint go to std::cos as well; this margin is twice the largest miss seen.
-constexpr double kLibraryMargin = 1.0 / 32.0;
-constexpr int64_t kExponentBits = 0x7ff0000000000000;
-constexpr int64_t kUlpExponent = int64_t{52} << 52;
 
 constexpr double kTwoPiPart1 = 0x1.921fb54000000p+2;  // 2pi in 29-bit parts
 constexpr double kTwoPiPart2 = 0x1.10b4612000000p-28;
@@ -327,12 +324,8 @@ struct UniformSteps {
     low = low + sine * v;
     low = low - ch * u;
 
-    // The margin: the bound, and kLibraryMargin of the result's last place.
-    const Double4 nearly = hi + low;
-    const Int4x64 ulpBits = (__builtin_bit_cast(Int4x64, nearly) & kExponentBits) - kUlpExponent;
-    const Double4 margin = kErrorBound + kLibraryMargin * __builtin_bit_cast(Double4, ulpBits);
-    const Double4 up = hi + (low + margin);
-    const Double4 down = hi + (low - margin);
+    const Double4 up = hi + (low + kErrorBound);
+    const Double4 down = hi + (low - kErrorBound);
     std::memcpy(out, &up, sizeof up);
     undecided = up != down;
 }
@@ -347,7 +340,7 @@ struct UniformSteps {
         if (!StepsAreUniform(phase, increment, frames, steps)) {
             // The start of a stream, a run across a binade's end, or outside the proven range.
             for (int32_t j = 0; j < frames; ++j) {
-                cosines[j] = std::cos(phase);
+                cosines[j] = CorrectlyRoundedCos(phase);
                 phase = phase + increment;
             }
             scalarCalls += frames;
@@ -365,9 +358,9 @@ struct UniformSteps {
     const Double4 bl = BROADCAST(base.bl);
     const double step = steps.step;
     // The frames that the kernel leaves undecided are listed during the vector loop and go to
-    // std::cos after it, so that no call (and no saving of vector registers around it) sits in
-    // the loop. The list is written without a branch: about a quarter of the groups of four have
-    // an undecided lane, at random, and a mispredicted branch would stall the loop each time.
+    // CorrectlyRoundedCos after it, so that no call (and no saving of vector registers around it)
+    // sits in the loop. The list is written without a branch: about a quarter of the groups of four
+    // have an undecided lane, at random, and a mispredicted branch would stall the loop each time.
     int32_t undecidedFrames[kCosineRunFrames + 4];
     int32_t undecidedCount = 0;
     Double4 index = {0.0, 1.0, 2.0, 3.0};
@@ -385,7 +378,7 @@ struct UniformSteps {
     for (int32_t j = groups; j < frames; ++j) undecidedFrames[undecidedCount++] = j;
     for (int32_t i = 0; i < undecidedCount; ++i) {
         const int32_t frame = undecidedFrames[i];
-        cosines[frame] = std::cos(phase + static_cast<double>(frame) * step);
+        cosines[frame] = CorrectlyRoundedCos(phase + static_cast<double>(frame) * step);
     }
     scalarCalls += undecidedCount;
     return steps.end;
@@ -396,34 +389,36 @@ using CosinesFunction = double (*)(double, double, int32_t, double*, CosineCarry
 double ScalarCosines(double phase, double increment, int32_t frames, double* cosines, CosineCarry&,
                      int64_t& scalarCalls) {
     for (int32_t j = 0; j < frames; ++j) {
-        cosines[j] = std::cos(phase);
+        cosines[j] = CorrectlyRoundedCos(phase);
         phase = phase + increment;
     }
     scalarCalls += frames;
     return phase;
 }
 
-// The kernel reproduces a correctly rounding cos (glibc's, but for the lanes it hands back). A C
-// library whose cos misses more often (one that reduces large phases with a short pi, as x87's
-// fcos does) would not match it: there every cosine comes from std::cos. This compares the two
-// over 64 runs of 256 phases spread over the kernel's range.
-bool KernelMatchesLibrary(CosinesFunction kernel) {
+// The kernel's proof holds for IEEE double arithmetic, each operation rounded to nearest. A build
+// or a process where that fails (x87 registers carrying extra precision, a changed rounding mode at
+// load) would break it, while CorrectlyRoundedCos, integer arithmetic throughout, would not. This
+// compares the two over 16 runs of 64 phases spread over the kernel's range (about a millisecond:
+// each CorrectlyRoundedCos is the slow path).
+bool KernelMatchesCorrectRounding(CosinesFunction kernel) {
     uint64_t state = 0x9e3779b97f4a7c15ull;
     const auto next = [&state] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(state >> 11) * 0x1p-53;
     };
-    double cosines[kCosineRunFrames];
-    for (int run = 0; run < 64; ++run) {
+    constexpr int32_t kFrames = 64;
+    double cosines[kFrames];
+    for (int run = 0; run < 16; ++run) {
         const double start = std::exp(next() * std::log(kCosineKernelLimit)) - 1.0;
         const double increment = 0.1 * std::exp(next() * std::log(100.0)) * 6.283185307178 /
                                  (8000.0 + 376000.0 * next());
         int64_t scalarCalls = 0;
         CosineCarry carry{};
-        kernel(start, increment, kCosineRunFrames, cosines, carry, scalarCalls);
+        kernel(start, increment, kFrames, cosines, carry, scalarCalls);
         double phase = start;
         for (double cosine : cosines) {
-            const double expected = std::cos(phase);
+            const double expected = CorrectlyRoundedCos(phase);
             if (std::memcmp(&cosine, &expected, sizeof cosine) != 0) return false;
             phase = phase + increment;
         }
@@ -438,7 +433,7 @@ struct Choice {
 
 Choice ChooseCosines() {
     const CosinesFunction kernel = Avx2CosineAvailable() ? &LfoCosinesAvx2 : &LfoCosinesPortable;
-    if (KernelMatchesLibrary(kernel)) return {kernel, true};
+    if (KernelMatchesCorrectRounding(kernel)) return {kernel, true};
     return {&ScalarCosines, false};
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config clang llvm clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libsndfile1-dev libpugixml-dev libcli11-dev libsqlite3-dev
   sox libsox-fmt-all
   git cmake-format

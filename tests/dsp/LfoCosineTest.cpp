@@ -1,5 +1,6 @@
-// The LFO's fast cosines at the edges of what the kernel proves, against std::cos bit for bit,
-// in both builds; and the kernel's table against quadruple precision where the compiler has it.
+// The LFO's fast cosines at the edges of what the kernel proves, against the correctly rounded
+// cosine bit for bit, in both builds; and the kernel's table against quadruple precision where the
+// compiler has it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "dsp/CorrectCosine.h"
 #include "dsp/LfoCosine.h"
 
 #if defined(__GNUC__) && !defined(__clang__) && __has_include(<quadmath.h>)
@@ -52,7 +54,7 @@ const CosineRun kRuns[] = {
     {"infinite", std::numeric_limits<double>::infinity(), 0.001, 12},
 };
 
-void ExpectLikeStdCos(Variant variant) {
+void ExpectCorrectlyRounded(Variant variant) {
     for (const CosineRun& run : kRuns) {
         SCOPED_TRACE(run.name);
         double cosines[vibrato::kCosineRunFrames];
@@ -62,7 +64,7 @@ void ExpectLikeStdCos(Variant variant) {
             variant(run.phase, run.increment, run.frames, cosines, carry, scalarCalls);
         double phase = run.phase;
         for (int32_t j = 0; j < run.frames; ++j) {
-            const double expected = std::cos(phase);
+            const double expected = vibrato::CorrectlyRoundedCos(phase);
             EXPECT_TRUE(SameBits(cosines[j], expected) ||
                         (std::isnan(expected) && std::isnan(cosines[j])))
                 << "frame " << j << ": " << std::hexfloat << cosines[j] << " for " << expected;
@@ -79,23 +81,28 @@ double ChosenPath(double phase, double increment, int32_t frames, double* cosine
     return vibrato::LfoCosines(phase, increment, frames, cosines, carry);
 }
 
-constexpr const char* kNotInUse =
-    "this C library's cos is not the correctly rounding one the kernel reproduces; LfoCosines "
-    "uses std::cos here";
-
-TEST(LfoCosine, ProcessorsPathMatchesStdCosAtTheKernelsEdges) {
-    ExpectLikeStdCos(&ChosenPath);
+TEST(LfoCosine, ProcessorsPathIsCorrectlyRoundedAtTheKernelsEdges) {
+    ExpectCorrectlyRounded(&ChosenPath);
 }
 
-TEST(LfoCosine, PortableBuildMatchesStdCosAtTheKernelsEdges) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
-    ExpectLikeStdCos(&vibrato::LfoCosinesPortable);
+TEST(LfoCosine, PortableBuildIsCorrectlyRoundedAtTheKernelsEdges) {
+    ExpectCorrectlyRounded(&vibrato::LfoCosinesPortable);
 }
 
-TEST(LfoCosine, Avx2BuildMatchesStdCosAtTheKernelsEdges) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
+TEST(LfoCosine, Avx2BuildIsCorrectlyRoundedAtTheKernelsEdges) {
     if (!vibrato::Avx2CosineAvailable()) GTEST_SKIP() << "this machine has no AVX2";
-    ExpectLikeStdCos(&vibrato::LfoCosinesAvx2);
+    ExpectCorrectlyRounded(&vibrato::LfoCosinesAvx2);
+}
+
+// Every target the project builds for does its double arithmetic in SSE2 or wider registers, each
+// operation rounded to double, as the kernel's proof needs: the check at load must keep the kernel
+// on. Where it does not, every cosine costs the slow exact path.
+TEST(LfoCosine, KernelIsInUseWhereDoublesRoundAsIeeeSays) {
+#if defined(__x86_64__) || defined(__SSE2_MATH__) || defined(__aarch64__)
+    EXPECT_TRUE(vibrato::FastCosinesInUse());
+#else
+    GTEST_SKIP() << "a target whose double arithmetic this test does not know";
+#endif
 }
 
 // A stream's runs one after another, each continuing the last through the carry, where what the
@@ -122,7 +129,7 @@ const ChainedStream kChains[] = {
     {"no increment", 321.0, 0.0, 64, 10, -1, 0.0, 0.0},
 };
 
-void ExpectChainsLikeStdCos(Variant variant) {
+void ExpectChainsCorrectlyRounded(Variant variant) {
     for (const ChainedStream& chain : kChains) {
         SCOPED_TRACE(chain.name);
         double cosines[vibrato::kCosineRunFrames];
@@ -139,27 +146,26 @@ void ExpectChainsLikeStdCos(Variant variant) {
             const double after =
                 variant(phase, increment, chain.runFrames, cosines, carry, scalarCalls);
             for (int32_t j = 0; j < chain.runFrames; ++j) {
-                if (!SameBits(cosines[j], std::cos(phase))) ++mismatches;
+                if (!SameBits(cosines[j], vibrato::CorrectlyRoundedCos(phase))) ++mismatches;
                 phase = phase + increment;
             }
             if (!SameBits(after, phase)) ++mismatches;
             phase = after;
         }
         EXPECT_EQ(mismatches, 0);
-        // The kernel, not std::cos, computed nearly all of them but the tails of fewer than four.
+        // The kernel, not the slow path, computed nearly all of them but the tails of fewer than
+        // four.
         EXPECT_LT(scalarCalls, chain.runs * (chain.runFrames % 4 + chain.runFrames / 4));
     }
 }
 
-TEST(LfoCosine, ChainedRunsMatchStdCosThroughTheirCarry) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
-    ExpectChainsLikeStdCos(&vibrato::LfoCosinesPortable);
-    if (vibrato::Avx2CosineAvailable()) ExpectChainsLikeStdCos(&vibrato::LfoCosinesAvx2);
+TEST(LfoCosine, ChainedRunsAreCorrectlyRoundedThroughTheirCarry) {
+    ExpectChainsCorrectlyRounded(&vibrato::LfoCosinesPortable);
+    if (vibrato::Avx2CosineAvailable()) ExpectChainsCorrectlyRounded(&vibrato::LfoCosinesAvx2);
 }
 
-TEST(LfoCosine, RunsOutsideTheProvenRangeGoToStdCos) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
-    // Beyond the limit, wide spans and negative phases every frame is the library's.
+TEST(LfoCosine, RunsOutsideTheProvenRangeGoToTheExactPath) {
+    // Beyond the limit, wide spans and negative phases every frame is the exact path's.
     for (const CosineRun& run : {kRuns[12], kRuns[13], kRuns[14]}) {
         SCOPED_TRACE(run.name);
         double cosines[vibrato::kCosineRunFrames];
