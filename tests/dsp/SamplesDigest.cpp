@@ -142,8 +142,8 @@ bool Stream(const testing_support::EntryPoints& api, const StreamSetting& settin
                                static_cast<size_t>(setting.blockFrames));
     StreamBlock block{};
     for (int k = 0; k < setting.channels; ++k) {
-        block.channels.push_back(samples.data() + static_cast<size_t>(k) *
-                                                      static_cast<size_t>(setting.blockFrames));
+        block.channels.push_back(samples.data() +
+                                 static_cast<size_t>(k) * static_cast<size_t>(setting.blockFrames));
     }
     block.frameCount = setting.blockFrames;
     Digest digest;
