@@ -11,24 +11,26 @@ namespace {
 // integer part, word 0 has the weight 2^(-32 W). All of them are below 2 here. A "unit" below is
 // one of word 0, 2^(-32 W).
 //
-// Error bound, in units, for an evaluation with W = n + 1 words that is to be good to 2^(-32 n):
+// Error bound, in units, for an evaluation with W fraction words:
 //   a product truncated to W words, its columns below word W - 1 left out (< W), its last
-//     word cut (< 1) ............................................................. < W + 1 <= 26
+//     word cut (< 1) ............................................................. < W + 1 <= 25
 //   t = x * 2/pi mod 4: the product of x's 53 bits with a window of 2/pi is exact; the bits of
 //     it below the kept fraction (< 1) and the words of 2/pi beyond the window (< 1/2) ..... < 1.5
-//   y = |g| * pi/2, g = t - round(t): 1.5 * pi/2, pi/2 truncated (< 1/2), the product (26) . < 29
-//   z = y * y, |y| <= pi/4 + 2^-90: 2 * 0.786 * 29 + 26 ..................................... < 72
-//   Horner's scheme, every coefficient 1/k! truncated (< 2) and every product (26), each earlier
+//   y = |g| * pi/2, g = t - round(t): 1.5 * pi/2, pi/2 truncated (< 1/2), the product (25) . < 28
+//   z = y * y, |y| <= pi/4 + 2^-80: 2 * 0.786 * 28 + 25 ..................................... < 70
+//   Horner's scheme, every coefficient 1/k! truncated (< 2) and every product (25), each earlier
 //     error shrunk by z <= 0.617, z's own error times at most 1/2 per step:
-//     (28 + 36) / (1 - 0.617) ............................................................. < 168
-//   the final sin(y) = y * series: 29 + 0.786 * 168 + 26 .................................... < 188
-//   the series cut where its first omitted term, 0.786^k / k!, is below 2^(-32 n - 4) . < 2^28
-// in all well below 2^32 units, which is the bound used: the exact |cos x| lies within 2^(-32 n)
-// of the result.
-constexpr int kFirstWords = 3;    // words of accuracy, tried in turn: 96 bits decide nearly all,
-constexpr int kSecondWords = 8;   // ...
-constexpr int kFinestWords = 24;  // ... and 768 bits more than any double's cosine has needed
-constexpr int kMaxWords = kFinestWords + 1;
+//     (27 + 35) / (1 - 0.617) ............................................................. < 162
+//   the final sin(y) = y * series: 28 + 0.786 * 162 + 25 .................................... < 181
+//   the series cut where its first omitted term, 0.786^k / k!, is below 2^9 units ....... < 2^9
+// in all below 2^10 units, the bound used: the exact |cos x| lies within 2^(10 - 32 W) of the
+// result.
+constexpr uint32_t kBoundUnits = 1u << 10;
+constexpr int kSeriesCutBits = 9;
+constexpr int kFirstWords = 3;    // the evaluations tried in turn: to 2^-86, which decides nearly
+constexpr int kSecondWords = 8;   // all, then to 2^-246,
+constexpr int kFinestWords = 24;  // and to 2^-758, far more than any double's cosine has needed
+constexpr int kMaxWords = kFinestWords;
 constexpr int kFactorialWords = kMaxWords + 2;
 constexpr int kFactorials = 160;  // 1/k! for k < kFactorials: the finest precision needs 131
 
@@ -82,12 +84,12 @@ constexpr Factorials MakeFactorials() {
 
 constexpr Factorials kFactorial = MakeFactorials();
 
-// The first power k whose term 0.7854^k / k! of the series falls below 2^(-32 n - 4): the series
-// up to k - 1 is then that close to cos or sin, alternating with decreasing terms.
-constexpr int TermsFor(int n) {
+// The first power k whose term 0.7854^k / k! of the series falls below 2^(kSeriesCutBits - 32 W):
+// the series up to k - 1 is then that close to cos or sin, alternating with decreasing terms.
+constexpr int TermsFor(int W) {
     double term = 1.0;
     double limit = 1.0;
-    for (int i = 0; i < 32 * n + 4; ++i) limit *= 0.5;
+    for (int i = 0; i < 32 * W - kSeriesCutBits; ++i) limit *= 0.5;
     int k = 0;
     while (term >= limit) {
         ++k;
@@ -113,23 +115,27 @@ inline uint32_t BitsAt(const uint32_t* words, int count, int bit) {
     return static_cast<uint32_t>(pair >> shift);
 }
 
-// out = a * b truncated to W fraction words: the columns of the product from word W - 1 on,
-// summed as 96-bit integers, so that only the carries out of the lower columns are lost.
+// out = a * b truncated to W fraction words. Each column's 32-bit halves of the products are summed
+// apart (at most 2 W + 2 of them, no carry lost) and the carries run once at the end; the products
+// that fall wholly below word W - 1 are left out.
 template <int W>
 void Multiply(const Fixed<W>& a, const Fixed<W>& b, Fixed<W>& out) {
-    uint64_t low = 0;  // the current column, and the carries into the next one as `high`
-    uint64_t high = 0;
-    for (int column = W - 1; column <= 2 * W; ++column) {
-        const int first = column > W ? column - W : 0;
-        const int last = column < W ? column : W;
-        for (int i = first; i <= last; ++i) {
-            const uint64_t p = static_cast<uint64_t>(a.w[i]) * b.w[column - i];
-            low += p;
-            high += low < p ? 1 : 0;
+    uint64_t column[2 * W + 2] = {};
+#pragma GCC unroll 32
+    for (int i = 0; i <= W; ++i) {
+#pragma GCC unroll 32
+        for (int j = i < W - 1 ? W - 1 - i : 0; j <= W; ++j) {
+            const uint64_t p = static_cast<uint64_t>(a.w[i]) * b.w[j];
+            column[i + j] += p & 0xffffffffu;
+            column[i + j + 1] += p >> 32;
         }
-        if (column >= W) out.w[column - W] = static_cast<uint32_t>(low);
-        low = (low >> 32) | (high << 32);
-        high >>= 32;
+    }
+    uint64_t carry = column[W - 1] >> 32;
+#pragma GCC unroll 32
+    for (int c = W; c <= 2 * W; ++c) {
+        carry += column[c];
+        out.w[c - W] = static_cast<uint32_t>(carry);
+        carry >>= 32;
     }
 }
 
@@ -168,11 +174,11 @@ void Series(const Fixed<W>& z, int first, int terms, Fixed<W>& acc) {
     }
 }
 
-// Adds (sign > 0) or subtracts one at word `word`; false if the result would be negative.
+// Adds (sign > 0) or subtracts `units`; false if the result would be negative.
 template <int W>
-bool AddAtWord(Fixed<W>& a, int word, int sign) {
-    uint64_t carry = 1;
-    for (int i = word; i <= W && carry != 0; ++i) {
+bool AddUnits(Fixed<W>& a, uint32_t units, int sign) {
+    uint64_t carry = units;
+    for (int i = 0; i <= W && carry != 0; ++i) {
         const uint64_t t = sign > 0 ? static_cast<uint64_t>(a.w[i]) + carry
                                     : static_cast<uint64_t>(a.w[i]) - carry;
         a.w[i] = static_cast<uint32_t>(t);
@@ -212,10 +218,9 @@ struct Evaluation {
     bool negative;
 };
 
-// |x| = m * 2^e, evaluated to n words of accuracy.
-template <int n>
+// |x| = m * 2^e, evaluated with W fraction words.
+template <int W>
 Evaluation Evaluate(uint64_t m, int e) {
-    constexpr int W = n + 1;
     // x * 2/pi mod 4. The words of 2/pi before i0 contribute multiples of 4; those from i0 on
     // are taken into an integer B of `count` words, so that t = m * B / 2^shift, with enough
     // words that the ones left out add less than 2^(53 - shift) <= half a unit.
@@ -261,7 +266,7 @@ Evaluation Evaluate(uint64_t m, int e) {
     Multiply(g, halfPi, y);
     Fixed<W> z;
     Multiply(y, y, z);
-    constexpr int terms = TermsFor(n);
+    constexpr int terms = TermsFor(W);
     Fixed<W> result;
     if ((quadrant & 1) == 0) {
         Series(z, 0, terms, result);  // cos y
@@ -275,7 +280,9 @@ Evaluation Evaluate(uint64_t m, int e) {
         quadrant == 2 || (quadrant == 1 && !gNegative) || (quadrant == 3 && gNegative);
     Fixed<W> low = result;
     Fixed<W> high = result;
-    if (!AddAtWord(low, 1, -1) || !AddAtWord(high, 1, +1)) return {false, 0.0, negative};
+    if (!AddUnits(low, kBoundUnits, -1) || !AddUnits(high, kBoundUnits, +1)) {
+        return {false, 0.0, negative};
+    }
     const double below = ToDouble(low);
     const double above = ToDouble(high);
     return {below == above, below == above ? below : ToDouble(result), negative};

@@ -227,11 +227,11 @@ struct UniformSteps {
     double binadeEnd;  // 2^(e+1)
 };
 
-// The run's steps when they are uniform and the kernel is proven for all its phases: p_0 > 0
-// normal, every phase below kCosineKernelLimit, the run spanning at most kCosineKernelSpan. The
-// steps are not negative, so the checks of the run's end bound p_0 and the step from above too.
-[[gnu::always_inline]] inline bool StepsAreUniform(double p0, double increment, int32_t frames,
-                                                   UniformSteps& steps) {
+// The step and the binade's end for phases from p_0: false where the phases from p_0 are not
+// uniform steps (p_0 zero, subnormal, negative or not a number, a negative increment, an increment
+// halfway between two multiples of the ulp, or one too large to count in them).
+[[gnu::always_inline]] inline bool BinadeStep(double p0, double increment, double& step,
+                                              double& binadeEnd) {
     if (!(p0 >= 0x1p-900 && increment >= 0.0)) return false;
     uint64_t bits = 0;
     std::memcpy(&bits, &p0, sizeof bits);
@@ -239,7 +239,7 @@ struct UniformSteps {
     const uint64_t ulpBits = exponent - (uint64_t{52} << 52);
     const uint64_t inverseBits = (uint64_t{2 * 1023 + 52} << 52) - exponent;  // 1 / ulp
     const uint64_t binadeEndBits = exponent + (uint64_t{1} << 52);
-    double ulp = 0.0, inverseUlp = 0.0, binadeEnd = 0.0;
+    double ulp = 0.0, inverseUlp = 0.0;
     std::memcpy(&ulp, &ulpBits, sizeof ulp);
     std::memcpy(&inverseUlp, &inverseBits, sizeof inverseUlp);
     std::memcpy(&binadeEnd, &binadeEndBits, sizeof binadeEnd);
@@ -247,13 +247,51 @@ struct UniformSteps {
     const Double4 rounded = (multiples + kRoundToInteger) - kRoundToInteger;
     const Double4 tie = multiples - rounded;
     if (multiples[0] >= 0x1p51 || __builtin_fabs(tie[0]) == 0.5) return false;
-    const Double4 step = rounded * ulp;
-    const Double4 end = BROADCAST(p0) + step * static_cast<double>(frames);
+    step = (rounded * ulp)[0];
+    return true;
+}
+
+// The run's steps when they are uniform and the kernel is proven for all its phases: p_0 > 0
+// normal, every phase below kCosineKernelLimit, the run spanning at most kCosineKernelSpan. The
+// steps are not negative, so the checks of the run's end bound p_0 and the step from above too.
+[[gnu::always_inline]] inline bool StepsAreUniform(double p0, double increment, int32_t frames,
+                                                   UniformSteps& steps) {
+    double step = 0.0, binadeEnd = 0.0;
+    if (!BinadeStep(p0, increment, step, binadeEnd)) return false;
+    const Double4 end = BROADCAST(p0) + BROADCAST(step) * static_cast<double>(frames);
     if (!(end[0] < binadeEnd && end[0] < kCosineKernelLimit && end[0] - p0 <= kCosineKernelSpan)) {
         return false;
     }
-    steps = {step[0], end[0], binadeEnd};
+    steps = {step, end[0], binadeEnd};
     return true;
+}
+
+// For a run that is not uniform as a whole: how many of its first frames, at most `frames`, the
+// kernel can take as one run of its own, with their steps. Those are the frames whose phases
+// p_0 + j * step lie below the binade's end (and the kernel's limit, a binade's end too) and within
+// kCosineKernelSpan of p_0; p_0 + j * step is then exact and the phase the processor sums. 0 where
+// the phases from p_0 are not uniform steps at all. steps.end is p_0 + n * step, rounded: the
+// phase after the piece only where it is below the binade's end.
+[[gnu::always_inline]] inline int32_t UniformPiece(double p0, double increment, int32_t frames,
+                                                   UniformSteps& steps) {
+    double step = 0.0, binadeEnd = 0.0;
+    if (!(p0 < kCosineKernelLimit) || !BinadeStep(p0, increment, step, binadeEnd)) return 0;
+    // A product or sum at or past the binade's end rounds to at least that end, so these
+    // comparisons are exact where it matters.
+    const auto fits = [&](int32_t n) {
+        const double offset = static_cast<double>(n - 1) * step;
+        return p0 + offset < binadeEnd && offset <= kCosineKernelSpan;
+    };
+    int32_t n = frames;
+    if (step > 0.0) {
+        const double room = (binadeEnd - p0) / step + 1.0;
+        if (room < static_cast<double>(n)) n = static_cast<int32_t>(room);
+        if (n < 1) n = 1;
+        while (n > 1 && !fits(n)) --n;
+        while (n < frames && fits(n + 1)) ++n;
+    }
+    steps = {step, p0 + static_cast<double>(n) * step, binadeEnd};
+    return n;
 }
 
 // A run that starts where the stream's last run through the kernel ended, with the same
@@ -330,37 +368,16 @@ struct UniformSteps {
     undecided = up != down;
 }
 
-[[gnu::always_inline]] inline double CosinesBody(double phase, double increment, int32_t frames,
-                                                 double* cosines, CosineCarry& carry,
-                                                 int64_t& scalarCalls) {
-    if (frames > kCosineRunFrames) frames = kCosineRunFrames;
-    UniformSteps steps{};
-    Reduced base{};
-    if (!ContinuesRun(carry, phase, increment, frames, steps, base)) {
-        if (!StepsAreUniform(phase, increment, frames, steps)) {
-            // The start of a stream, a run across a binade's end, or outside the proven range.
-            for (int32_t j = 0; j < frames; ++j) {
-                cosines[j] = CorrectlyRoundedCos(phase);
-                phase = phase + increment;
-            }
-            scalarCalls += frames;
-            return phase;
-        }
-        base = ReduceBase(phase);
-        carry.increment = increment;
-        carry.step = steps.step;
-        carry.binadeEnd = steps.binadeEnd;
-        carry.bl = base.bl;
-    }
-    carry.nextPhase = steps.end;
-    carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
+// The kernel over a uniform run: cosines[j] for the phases p_0 + j * step, p_0 - M * 2pi = base.
+[[gnu::always_inline]] inline void KernelRun(double p0, double step, const Reduced& base,
+                                             int32_t frames, double* cosines,
+                                             int64_t& scalarCalls) {
     const Double4 bh = BROADCAST(base.bh);
     const Double4 bl = BROADCAST(base.bl);
-    const double step = steps.step;
     // The frames that the kernel leaves undecided are listed during the vector loop and go to
     // CorrectlyRoundedCos after it, so that no call (and no saving of vector registers around it)
-    // sits in the loop. The list is written without a branch: about a quarter of the groups of four
-    // have an undecided lane, at random, and a mispredicted branch would stall the loop each time.
+    // sits in the loop. The list is written without a branch: undecided lanes fall at random, and
+    // a mispredicted branch would stall the loop each time.
     int32_t undecidedFrames[kCosineRunFrames + 4];
     int32_t undecidedCount = 0;
     Double4 index = {0.0, 1.0, 2.0, 3.0};
@@ -378,10 +395,67 @@ struct UniformSteps {
     for (int32_t j = groups; j < frames; ++j) undecidedFrames[undecidedCount++] = j;
     for (int32_t i = 0; i < undecidedCount; ++i) {
         const int32_t frame = undecidedFrames[i];
-        cosines[frame] = CorrectlyRoundedCos(phase + static_cast<double>(frame) * step);
+        cosines[frame] = CorrectlyRoundedCos(p0 + static_cast<double>(frame) * step);
     }
     scalarCalls += undecidedCount;
-    return steps.end;
+}
+
+// A run through the kernel from its own reduction of p_0, which becomes the stream's carry.
+[[gnu::always_inline]] inline void ReducedRun(double p0, double increment,
+                                              const UniformSteps& steps, int32_t frames,
+                                              double* cosines, CosineCarry& carry,
+                                              int64_t& scalarCalls) {
+    const Reduced base = ReduceBase(p0);
+    carry.nextPhase = steps.end;
+    carry.increment = increment;
+    carry.step = steps.step;
+    carry.binadeEnd = steps.binadeEnd;
+    carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
+    carry.bl = base.bl;
+    KernelRun(p0, steps.step, base, frames, cosines, scalarCalls);
+}
+
+// Fewer frames than this that the kernel could take as a piece go to CorrectlyRoundedCos one by
+// one: a group of four is the kernel's unit.
+constexpr int32_t kShortestPiece = 4;
+
+[[gnu::always_inline]] inline double CosinesBody(double phase, double increment, int32_t frames,
+                                                 double* cosines, CosineCarry& carry,
+                                                 int64_t& scalarCalls) {
+    if (frames > kCosineRunFrames) frames = kCosineRunFrames;
+    UniformSteps steps{};
+    Reduced base{};
+    if (ContinuesRun(carry, phase, increment, frames, steps, base)) {
+        carry.nextPhase = steps.end;
+        carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
+        KernelRun(phase, steps.step, base, frames, cosines, scalarCalls);
+        return steps.end;
+    }
+    if (StepsAreUniform(phase, increment, frames, steps)) {
+        ReducedRun(phase, increment, steps, frames, cosines, carry, scalarCalls);
+        return steps.end;
+    }
+    // The start of a stream, a run across a binade's end, or one leaving the proven range: the
+    // run in pieces, each uniform within one binade, the frames between them one by one. After a
+    // piece that ends at a binade's end, the carry names a phase at or past that end, which no
+    // later run can continue (ContinuesRun checks the binade).
+    int32_t done = 0;
+    while (done < frames) {
+        const int32_t piece = UniformPiece(phase, increment, frames - done, steps);
+        if (piece < kShortestPiece) {
+            cosines[done] = CorrectlyRoundedCos(phase);
+            ++scalarCalls;
+            phase = phase + increment;
+            ++done;
+            continue;
+        }
+        ReducedRun(phase, increment, steps, piece, cosines + done, carry, scalarCalls);
+        // The last phase of the piece is exact; the processor's next one is that plus the
+        // increment, rounded.
+        phase = (phase + static_cast<double>(piece - 1) * steps.step) + increment;
+        done += piece;
+    }
+    return phase;
 }
 
 using CosinesFunction = double (*)(double, double, int32_t, double*, CosineCarry&, int64_t&);

@@ -5,10 +5,10 @@
 // in double, as the processor defines them. A vector kernel evaluates cos of each phase with a
 // proven bound on its error (2^-65.6, absolute; see LfoCosine.cpp), and keeps the lanes where that
 // bound decides the rounding: there the result is the correctly rounded cosine. Lanes it cannot
-// decide (about one in a thousand), runs outside the proven range and tails of fewer than four
-// frames go to CorrectlyRoundedCos (dsp/CorrectCosine.h), which is exact for every double. The C
-// library's cos is not used: glibc's misses the correct rounding about once in 700 phases, and
-// mingw-w64's more often.
+// decide (about three in a thousand), phases outside the proven range, tails of fewer than four
+// frames and the few frames where a run crosses a binade's end go to CorrectlyRoundedCos
+// (dsp/CorrectCosine.h), which is exact for every double. The C library's cos is not used: glibc's
+// misses the correct rounding about once in 700 phases, and mingw-w64's more often.
 #pragma once
 
 #include <cstdint>

@@ -164,16 +164,32 @@ TEST(LfoCosine, ChainedRunsAreCorrectlyRoundedThroughTheirCarry) {
     if (vibrato::Avx2CosineAvailable()) ExpectChainsCorrectlyRounded(&vibrato::LfoCosinesAvx2);
 }
 
-TEST(LfoCosine, RunsOutsideTheProvenRangeGoToTheExactPath) {
-    // Beyond the limit, wide spans and negative phases every frame is the exact path's.
-    for (const CosineRun& run : {kRuns[12], kRuns[13], kRuns[14]}) {
-        SCOPED_TRACE(run.name);
-        double cosines[vibrato::kCosineRunFrames];
-        int64_t scalarCalls = 0;
-        vibrato::CosineCarry carry{};
-        vibrato::LfoCosinesPortable(run.phase, run.increment, run.frames, cosines, carry,
-                                    scalarCalls);
-        EXPECT_EQ(scalarCalls, run.frames);
+// Beyond the limit and at negative phases every frame is the exact path's. A run that is not
+// uniform as a whole but in pieces (the start of a stream, a binade's end, a span too wide) goes
+// through the kernel piece by piece: only the pieces' tails and the frames between them are exact.
+TEST(LfoCosine, RunsOutsideTheProvenRangeGoToTheExactPathOthersInPieces) {
+    const struct {
+        const CosineRun& run;
+        int64_t mostExact;
+        int64_t leastExact;
+    } rows[] = {
+        {kRuns[12], 256, 256},  // beyond the limit
+        {kRuns[14], 256, 256},  // a negative phase
+        {kRuns[0], 24, 1},      // a fresh stream: a binade every doubling
+        {kRuns[6], 8, 0},       // across the unreduced range's end, which is a binade's end
+        {kRuns[13], 60, 40},    // a span too wide: pieces of five frames, the fifth exact
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.run.name);
+        for (const Variant variant : {&vibrato::LfoCosinesPortable, &vibrato::LfoCosinesAvx2}) {
+            if (variant == &vibrato::LfoCosinesAvx2 && !vibrato::Avx2CosineAvailable()) continue;
+            double cosines[vibrato::kCosineRunFrames];
+            int64_t scalarCalls = 0;
+            vibrato::CosineCarry carry{};
+            variant(row.run.phase, row.run.increment, row.run.frames, cosines, carry, scalarCalls);
+            EXPECT_LE(scalarCalls, row.mostExact);
+            EXPECT_GE(scalarCalls, row.leastExact);
+        }
     }
 }
 
