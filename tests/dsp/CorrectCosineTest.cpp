@@ -160,16 +160,14 @@ const double kHardCases[] = {
 };
 
 TEST(CorrectCosine, DecidesPublishedHardCasesWithMorePrecision) {
-    int needingMore = 0;
     for (const double x : kHardCases) {
         int words = 0;
         const double cosine = vibrato::CorrectlyRoundedCos(x, words);
         EXPECT_TRUE(SameBits(cosine, MpfrCos(x))) << std::hexfloat << "cos(" << x << ")";
         EXPECT_TRUE(SameBits(vibrato::CorrectlyRoundedCos(-x), cosine));
-        if (words > 3) ++needingMore;
+        // Within 2^-86 of a midpoint: the first evaluation cannot decide it, a later one must.
+        EXPECT_GT(words, 3) << std::hexfloat << "cos(" << x << ")";
     }
-    // Those very close to 1 (tiny x) round at 2^-54 already: a few may be decided at once.
-    EXPECT_GE(needingMore, 15);
 }
 
 }  // namespace
