@@ -458,8 +458,6 @@ constexpr int32_t kShortestPiece = 4;
     return phase;
 }
 
-using CosinesFunction = double (*)(double, double, int32_t, double*, CosineCarry&, int64_t&);
-
 double ScalarCosines(double phase, double increment, int32_t frames, double* cosines, CosineCarry&,
                      int64_t& scalarCalls) {
     for (int32_t j = 0; j < frames; ++j) {
@@ -470,12 +468,14 @@ double ScalarCosines(double phase, double increment, int32_t frames, double* cos
     return phase;
 }
 
+}  // namespace
+
 // The kernel's proof holds for IEEE double arithmetic, each operation rounded to nearest. A build
 // or a process where that fails (x87 registers carrying extra precision, a changed rounding mode at
 // load) would break it, while CorrectlyRoundedCos, integer arithmetic throughout, would not. This
 // compares the two over 16 runs of 64 phases spread over the kernel's range (about a millisecond:
 // each CorrectlyRoundedCos is the slow path).
-bool KernelMatchesCorrectRounding(CosinesFunction kernel) {
+bool AgreesWithExactCosines(LfoCosinesFunction kernel) {
     uint64_t state = 0x9e3779b97f4a7c15ull;
     const auto next = [&state] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -500,14 +500,16 @@ bool KernelMatchesCorrectRounding(CosinesFunction kernel) {
     return true;
 }
 
+namespace {
+
 struct Choice {
-    CosinesFunction function;
+    LfoCosinesFunction function;
     bool fast;
 };
 
 Choice ChooseCosines() {
-    const CosinesFunction kernel = Avx2CosineAvailable() ? &LfoCosinesAvx2 : &LfoCosinesPortable;
-    if (KernelMatchesCorrectRounding(kernel)) return {kernel, true};
+    const LfoCosinesFunction kernel = Avx2CosineAvailable() ? &LfoCosinesAvx2 : &LfoCosinesPortable;
+    if (AgreesWithExactCosines(kernel)) return {kernel, true};
     return {&ScalarCosines, false};
 }
 

@@ -50,6 +50,15 @@ double LfoCosines(double phase, double increment, int32_t frames, double* cosine
 // comes from CorrectlyRoundedCos, which is slower but gives the same bits.
 bool FastCosinesInUse();
 
+// A run of cosines as LfoCosines computes it, adding to `scalarCalls` the frames that went to
+// CorrectlyRoundedCos.
+using LfoCosinesFunction = double (*)(double phase, double increment, int32_t frames,
+                                      double* cosines, CosineCarry& carry, int64_t& scalarCalls);
+
+// The check at load, for tests: whether `kernel` gives CorrectlyRoundedCos's bits over a sample of
+// 1024 phases spread over the kernel's range.
+bool AgreesWithExactCosines(LfoCosinesFunction kernel);
+
 // The kernel's builds that LfoCosines chooses from, for tests: each adds to `scalarCalls` the
 // frames that went to CorrectlyRoundedCos, and where FastCosinesInUse() each returns the same as
 // LfoCosines.

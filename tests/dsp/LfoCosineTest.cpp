@@ -105,6 +105,25 @@ TEST(LfoCosine, KernelIsInUseWhereDoublesRoundAsIeeeSays) {
 #endif
 }
 
+// The check at load keeps both builds of the kernel, and would turn off one whose cosines differ
+// from the exact ones in a single bit of one frame a run (what a build whose doubles carry extra
+// precision would give, in far more frames).
+double OneBitOff(double phase, double increment, int32_t frames, double* cosines,
+                 vibrato::CosineCarry& carry, int64_t& scalarCalls) {
+    const double after =
+        vibrato::LfoCosinesPortable(phase, increment, frames, cosines, carry, scalarCalls);
+    if (frames > 17) cosines[17] = std::nextafter(cosines[17], 2.0);
+    return after;
+}
+
+TEST(LfoCosine, CheckAtLoadKeepsTheKernelAndRefusesOneBitOff) {
+    EXPECT_TRUE(vibrato::AgreesWithExactCosines(&vibrato::LfoCosinesPortable));
+    if (vibrato::Avx2CosineAvailable()) {
+        EXPECT_TRUE(vibrato::AgreesWithExactCosines(&vibrato::LfoCosinesAvx2));
+    }
+    EXPECT_FALSE(vibrato::AgreesWithExactCosines(&OneBitOff));
+}
+
 // A stream's runs one after another, each continuing the last through the carry, where what the
 // carry holds stops applying: the unreduced range's end, a binade's end, a carried reduction grown
 // past its range, and a phase or increment that the stream changes between runs.
