@@ -139,4 +139,46 @@ TEST(CosineExactness, FastCosinesEqualTheScalarCosineOverStreamPhases) {
 #endif
 }
 
+// Runs that start a few hundred frames below a binade's end (from 2^-12 to 2^27), or at phase 0,
+// with increments of 2^-29 to 2 and none, in runs of any length continuing through the carry: where
+// the kernel takes a run in pieces, and where a piece's end meets the next run.
+TEST(CosineExactness, RunsAcrossBinadeEndsEqualTheExactCosines) {
+    std::mt19937_64 random(5);
+    int64_t phases = 0;
+    int64_t mismatches = 0;
+    double firstMismatch = -1.0;
+    const bool haveAvx2 = vibrato::Avx2CosineAvailable();
+    double cosines[vibrato::kCosineRunFrames];
+    for (int64_t stream = 0; stream < kPhases / 50000; ++stream) {
+        const double end = std::ldexp(1.0, static_cast<int>(random() % 40) - 12);
+        double increment = std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000.0,
+                                      -static_cast<int>(random() % 30));
+        if (stream % 7 == 0) increment = 0.0;
+        double phase = end - increment * static_cast<double>(random() % 300);
+        if (phase < 0.0 || stream % 11 == 0) phase = 0.0;
+        const Variant variant =
+            haveAvx2 && stream % 2 == 1 ? &vibrato::LfoCosinesAvx2 : &vibrato::LfoCosinesPortable;
+        vibrato::CosineCarry carry{};
+        int64_t scalarCalls = 0;
+        for (int run = 0; run < 4; ++run) {
+            const auto frames = static_cast<int32_t>(1 + random() % vibrato::kCosineRunFrames);
+            const double after = variant(phase, increment, frames, cosines, carry, scalarCalls);
+            double expectedPhase = phase;
+            for (int32_t j = 0; j < frames; ++j) {
+                if (!SameBits(cosines[j], vibrato::CorrectlyRoundedCos(expectedPhase)) &&
+                    mismatches++ == 0) {
+                    firstMismatch = expectedPhase;
+                }
+                expectedPhase = expectedPhase + increment;
+            }
+            if (!SameBits(after, expectedPhase)) ++mismatches;
+            phase = after;
+            phases += frames;
+        }
+    }
+    std::printf("%lld phases of runs across binade ends\n", static_cast<long long>(phases));
+    EXPECT_GT(phases, kPhases / 400);
+    EXPECT_EQ(mismatches, 0) << "first at phase " << std::hexfloat << firstMismatch;
+}
+
 }  // namespace
