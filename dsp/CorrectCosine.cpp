@@ -32,7 +32,7 @@ constexpr int kSecondWords = 8;   // all, then to 2^-246,
 constexpr int kFinestWords = 24;  // and to 2^-758, far more than any double's cosine has needed
 constexpr int kMaxWords = kFinestWords;
 constexpr int kFactorialWords = kMaxWords + 2;
-constexpr int kFactorials = 160;  // 1/k! for k < kFactorials: the finest precision needs 131
+constexpr int kFactorials = 160;  // 1/k! for k < kFactorials: the finest precision needs 128
 
 template <int W>
 struct Fixed {
