@@ -173,14 +173,18 @@ void Processor::SetControls(const Controls& controls) {
 
 void Processor::SetTransport(const Transport& transport) {
     State& s = *state_;
+    const bool newTempo = transport.valid != s.transport.valid ||
+                          transport.beatsPerMinute != s.transport.beatsPerMinute;
     s.transport = transport;
     if (!s.prepared || !s.controls.sync) return;
+    if (transport.valid && transport.playing) s.phase = SyncedPhase(s.controls, transport);
+    // The step follows the tempo, worked out only when it changes.
+    if (!newTempo) return;
     const Targets synced = DeriveTargets(s.controls, transport, s.sampleRate);
     s.targets.increment = synced.increment;
     s.step.SetTarget(synced.increment);
     s.step.Land();
     s.gliding = !AllSettled(s);
-    if (transport.valid && transport.playing) s.phase = SyncedPhase(s.controls, transport);
 }
 
 uint32_t Processor::LatencyFrames() const {
