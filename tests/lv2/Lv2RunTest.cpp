@@ -10,6 +10,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -296,6 +297,7 @@ struct PositionForm {
     double unit;   // beatUnit
     double tempo;  // beats of that unit a minute
     bool asBar;
+    bool misaligned = false;  // the host's buffer 4-byte aligned only, as jalv's are
 };
 
 // A sequence with one time:Position at frame 0, playing at `quarterBeat` quarter notes.
@@ -365,8 +367,10 @@ TEST(Lv2Run, SyncedSweepFollowsTheHostsSongPosition) {
         descriptor->connect_port(handle, port(kDepthRangeLate), &range);
         descriptor->connect_port(handle, port(kSyncLate), &sync);
         descriptor->connect_port(handle, port(kNoteValueLate), &note);
+        std::vector<uint8_t> buffer(1024 + 4);
+        uint8_t* const base = buffer.data() + (form.misaligned ? 4 : 0);
         std::vector<uint8_t> events(1024);
-        descriptor->connect_port(handle, port(kTransportLate), events.data());
+        descriptor->connect_port(handle, port(kTransportLate), base);
         descriptor->activate(handle);
         std::vector<float> in(input.begin() + static_cast<long>(start), input.end());
         std::vector<float> out(in.size());
@@ -377,6 +381,7 @@ TEST(Lv2Run, SyncedSweepFollowsTheHostsSongPosition) {
             } else {
                 WriteEmptySequence(urids, events);
             }
+            std::memcpy(base, events.data(), events.size());
             descriptor->connect_port(handle, kLv2FirstAudioPort, in.data() + first);
             descriptor->connect_port(handle, kLv2FirstAudioPort + 1, out.data() + first);
             descriptor->run(handle, static_cast<uint32_t>(std::min(block, in.size() - first)));
@@ -385,7 +390,8 @@ TEST(Lv2Run, SyncedSweepFollowsTheHostsSongPosition) {
         return out;
     };
     const PositionForm forms[] = {{"beat in quarter notes", 4, 100, false},
-                                  {"bar and beat of 6/8", 8, 200, true}};
+                                  {"bar and beat of 6/8", 8, 200, true},
+                                  {"beat, in a 4-byte aligned buffer", 4, 100, false, true}};
     for (const PositionForm& form : forms) {
         SCOPED_TRACE(form.name);
         const std::vector<float> whole = render(form, 1.0f, 0);
