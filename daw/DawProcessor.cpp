@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <vector>
 
@@ -25,8 +24,8 @@ constexpr int kMaxProcessorChannels = 2;
 // The highest rate Prepare takes: twice 768 kHz, for hosts that offer more.
 constexpr double kMaxSampleRate = 1536000.0;
 
-// Mix, depth and bypass glide with this time constant per pole: 99 % of a step after about
-// 100 ms. Shorter, a depth step of 30 to 60 bends the pitch hard enough to stand out of the
+// Mix, depth, rate and bypass glide with this time constant per pole: 99 % of a step after
+// about 100 ms. Shorter, a depth step of 30 to 60 bends the pitch hard enough to stand out of the
 // steady vibrato on the click measure; longer, the controls feel late under a hand.
 constexpr double kGlideSeconds = 0.015;
 
