@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <vector>
 
@@ -25,8 +24,8 @@ constexpr int kMaxProcessorChannels = 2;
 // The highest rate Prepare takes: twice 768 kHz, for hosts that offer more.
 constexpr double kMaxSampleRate = 1536000.0;
 
-// Mix, depth and bypass glide with this time constant per pole: 99 % of a step after about
-// 100 ms. Shorter, a depth step of 30 to 60 bends the pitch hard enough to stand out of the
+// Mix, depth, rate and bypass glide with this time constant per pole: 99 % of a step after
+// about 100 ms. Shorter, a depth step of 30 to 60 bends the pitch hard enough to stand out of the
 // steady vibrato on the click measure; longer, the controls feel late under a hand.
 constexpr double kGlideSeconds = 0.015;
 
@@ -173,14 +172,18 @@ void Processor::SetControls(const Controls& controls) {
 
 void Processor::SetTransport(const Transport& transport) {
     State& s = *state_;
+    const bool newTempo = transport.valid != s.transport.valid ||
+                          transport.beatsPerMinute != s.transport.beatsPerMinute;
     s.transport = transport;
     if (!s.prepared || !s.controls.sync) return;
+    if (transport.valid && transport.playing) s.phase = SyncedPhase(s.controls, transport);
+    // The step follows the tempo, worked out only when it changes.
+    if (!newTempo) return;
     const Targets synced = DeriveTargets(s.controls, transport, s.sampleRate);
     s.targets.increment = synced.increment;
     s.step.SetTarget(synced.increment);
     s.step.Land();
     s.gliding = !AllSettled(s);
-    if (transport.valid && transport.playing) s.phase = SyncedPhase(s.controls, transport);
 }
 
 uint32_t Processor::LatencyFrames() const {

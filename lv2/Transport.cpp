@@ -30,11 +30,11 @@ bool Number(const TransportUrids& u, const LV2_Atom* atom, double& value) {
 bool MapTransportUrids(const LV2_URID_Map* map, TransportUrids& u) {
     if (map == nullptr) return false;
     const auto m = [map](const char* uri) { return map->map(map->handle, uri); };
-    u = {m(LV2_ATOM__Object),         m(LV2_ATOM__Blank),       m(LV2_ATOM__Float),
-         m(LV2_ATOM__Double),         m(LV2_ATOM__Int),         m(LV2_ATOM__Long),
-         m(LV2_TIME__Position),       m(LV2_TIME__beat),        m(LV2_TIME__bar),
-         m(LV2_TIME__barBeat),        m(LV2_TIME__beatsPerBar), m(LV2_TIME__beatUnit),
-         m(LV2_TIME__beatsPerMinute), m(LV2_TIME__speed)};
+    u = {m(LV2_ATOM__Sequence), m(LV2_ATOM__Object),         m(LV2_ATOM__Blank),
+         m(LV2_ATOM__Float),    m(LV2_ATOM__Double),         m(LV2_ATOM__Int),
+         m(LV2_ATOM__Long),     m(LV2_TIME__Position),       m(LV2_TIME__beat),
+         m(LV2_TIME__bar),      m(LV2_TIME__barBeat),        m(LV2_TIME__beatsPerBar),
+         m(LV2_TIME__beatUnit), m(LV2_TIME__beatsPerMinute), m(LV2_TIME__speed)};
     return true;
 }
 

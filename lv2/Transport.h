@@ -15,7 +15,7 @@ namespace vibrato_lv2 {
 
 // The URIDs a position carries, mapped once at instantiation through the host's urid:map.
 struct TransportUrids {
-    LV2_URID atomObject, atomBlank, atomFloat, atomDouble, atomInt, atomLong;
+    LV2_URID atomSequence, atomObject, atomBlank, atomFloat, atomDouble, atomInt, atomLong;
     LV2_URID timePosition, timeBeat, timeBar, timeBarBeat, timeBeatsPerBar, timeBeatUnit,
         timeBeatsPerMinute, timeSpeed;
 };

@@ -115,6 +115,28 @@ void VibratoInstance::ReadPortsIfChanged() {
     processor_.SetControls(ReadControls(controls_));
 }
 
+// The host's event sequence where its events may be read as the types they are: in place when the
+// host's buffer is 8-byte aligned as atoms should be, else copied whole (jalv's are 4-byte
+// aligned); an empty sequence when it holds no sequence or does not fit the copy.
+const LV2_Atom_Sequence* VibratoInstance::AlignedSequence() {
+    LV2_Atom header;
+    std::memcpy(&header, transportPort_, sizeof header);
+    const size_t total = sizeof header + header.size;
+    if (header.type != urids_.atomSequence || header.size < sizeof(LV2_Atom_Sequence_Body) ||
+        (reinterpret_cast<uintptr_t>(transportPort_) % 8 != 0 && total > sizeof alignedEvents_)) {
+        LV2_Atom_Sequence empty{};
+        empty.atom.size = sizeof(LV2_Atom_Sequence_Body);
+        empty.atom.type = urids_.atomSequence;
+        std::memcpy(alignedEvents_, &empty, sizeof empty);
+        return reinterpret_cast<const LV2_Atom_Sequence*>(alignedEvents_);
+    }
+    if (reinterpret_cast<uintptr_t>(transportPort_) % 8 == 0) {
+        return static_cast<const LV2_Atom_Sequence*>(transportPort_);
+    }
+    std::memcpy(alignedEvents_, transportPort_, total);
+    return reinterpret_cast<const LV2_Atom_Sequence*>(alignedEvents_);
+}
+
 void VibratoInstance::Run(uint32_t frames) {
     ReadPortsIfChanged();
     if (controls_.latency != nullptr) {
@@ -123,7 +145,7 @@ void VibratoInstance::Run(uint32_t frames) {
     uint32_t done = 0;
     if (readsTransport_ && transportPort_ != nullptr) {
         // Each position applies from its own frame on: the run is processed up to it first.
-        const auto* sequence = static_cast<const LV2_Atom_Sequence*>(transportPort_);
+        const LV2_Atom_Sequence* sequence = AlignedSequence();
         LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
             const LV2_Atom* body = &event->body;
             if (body->type != urids_.atomObject && body->type != urids_.atomBlank) continue;

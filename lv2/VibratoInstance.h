@@ -45,6 +45,7 @@ class VibratoInstance {
                     const TransportUrids* transportUrids);
     void ProcessFrom(uint32_t first, uint32_t frames);
     void ReadPortsIfChanged();
+    const LV2_Atom_Sequence* AlignedSequence();
 
     int channels_;
     uint32_t firstAudioPort_;
@@ -58,6 +59,9 @@ class VibratoInstance {
     const float* inputs_[kMaxWrapperChannels] = {};
     float* outputs_[kMaxWrapperChannels] = {};
     const void* transportPort_ = nullptr;
+    // Room for the host's events when its buffer is not aligned for them; zeroed, so touched, at
+    // instantiation.
+    alignas(8) uint8_t alignedEvents_[8192] = {};
     bool readsTransport_ = false;
     TransportUrids urids_{};
     TransportReader transport_;

@@ -346,6 +346,19 @@ TEST(DawProcessor, SyncedLfoFollowsTheSongPosition) {
     for (size_t i = 0; i < sizeof stack; i += 512) stack[i] = 0;
 }
 
+// The sanitizers' shadow memory takes faults of its own on the first touch of any page.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 long MinorFaults() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -355,6 +368,7 @@ long MinorFaults() {
 // After Prepare, the audio path meets no page for the first time: no minor fault over a stream
 // long enough to move every history through its buffer, with every control moving.
 TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory faults on its own";
     for (int channels : {1, 2}) {
         for (double rate : {48000.0, 768000.0}) {
             SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate));
@@ -387,6 +401,7 @@ TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
 // blocks of 64 frames, the parameters changing, for longer than a history's cycle through its
 // buffer.
 TEST(StreamProcessor, ProcessBlockTakesNoPageFaultAfterTheHistoryIsAllocated) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory faults on its own";
     EffectSettings record{};
     vibrato::SettingsFromParameters({230, 70, 30}, record);
     record.sampleRate = 48000;

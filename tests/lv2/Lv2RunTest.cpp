@@ -4,9 +4,14 @@
 // counted while a flag of the calling thread is up.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +274,136 @@ TEST(Lv2Run, ActivateStartsAFreshStream) {
     plugin.Run({buffers[0].data(), buffers[1].data()}, {buffers[0].data(), buffers[1].data()},
                static_cast<uint32_t>(frames));
     EXPECT_EQ(fresh, buffers);
+}
+
+// urid:map for the plug-in and the test's forge.
+class UridMap {
+  public:
+    static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri) {
+        auto& ids = static_cast<UridMap*>(handle)->ids_;
+        return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
+    }
+    LV2_URID_Map map{this, &UridMap::Map};
+    LV2_Feature feature{LV2_URID__map, &map};
+
+  private:
+    std::map<std::string, LV2_URID> ids_;
+};
+
+// How a host states the song position: as a beat count, or as bar and beat in a signature whose
+// beat is an eighth note (6/8 at 200 eighths a minute: 100 quarter notes a minute).
+struct PositionForm {
+    const char* name;
+    double unit;   // beatUnit
+    double tempo;  // beats of that unit a minute
+    bool asBar;
+    bool misaligned = false;  // the host's buffer 4-byte aligned only, as jalv's are
+};
+
+// A sequence with one time:Position at frame 0, playing at `quarterBeat` quarter notes.
+void WritePosition(UridMap& urids, const PositionForm& form, double quarterBeat,
+                   std::vector<uint8_t>& buffer) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &urids.map);
+    lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+    LV2_Atom_Forge_Frame sequence, object;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, urids.map.map(&urids, LV2_TIME__Position));
+    const auto key = [&](const char* uri) {
+        lv2_atom_forge_key(&forge, urids.map.map(&urids, uri));
+    };
+    const double beats = quarterBeat * form.unit / 4.0;
+    key(LV2_TIME__speed);
+    lv2_atom_forge_float(&forge, 1.0f);
+    key(LV2_TIME__beatsPerMinute);
+    lv2_atom_forge_float(&forge, static_cast<float>(form.tempo));
+    key(LV2_TIME__beatUnit);
+    lv2_atom_forge_int(&forge, static_cast<int32_t>(form.unit));
+    if (form.asBar) {
+        key(LV2_TIME__beatsPerBar);
+        lv2_atom_forge_float(&forge, 6.0f);
+        key(LV2_TIME__bar);
+        lv2_atom_forge_long(&forge, static_cast<int64_t>(std::floor(beats / 6.0)));
+        key(LV2_TIME__barBeat);
+        lv2_atom_forge_float(&forge, static_cast<float>(beats - 6.0 * std::floor(beats / 6.0)));
+    } else {
+        key(LV2_TIME__beat);
+        lv2_atom_forge_double(&forge, beats);
+    }
+    lv2_atom_forge_pop(&forge, &object);
+    lv2_atom_forge_pop(&forge, &sequence);
+}
+
+void WriteEmptySequence(UridMap& urids, std::vector<uint8_t>& buffer) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &urids.map);
+    lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_pop(&forge, &sequence);
+}
+
+// With tempo sync on, the sweep follows the song position the host sends in time:Position, as a
+// beat or as bar and beat: a render that starts later, given only its first position, agrees with
+// the whole render from there on, once its history holds the same input.
+TEST(Lv2Run, SyncedSweepFollowsTheHostsSongPosition) {
+    Bundle bundle;
+    const LV2_Descriptor* descriptor = bundle.Descriptor(1);
+    const size_t frames = 4 * 48000, block = 512;
+    const std::vector<float> input = Signal(frames, 0.013f);
+    const size_t late = 200 * block;  // 2.13 s in: 3.56 quarter notes at 100 a minute
+    const auto render = [&](const PositionForm& form, float sync, size_t start) {
+        UridMap urids;
+        const LV2_Feature* features[] = {&urids.feature, nullptr};
+        LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, "", features);
+        EXPECT_NE(nullptr, handle);
+        float rate = 2.3f, mix = 100.0f, depth = 30.0f, range = 30.0f, note = 8.0f, latency = 0;
+        const auto port = [](LatePort p) { return LatePortIndex(kLv2FirstAudioPort, 1, p); };
+        descriptor->connect_port(handle, kRatePort, &rate);
+        descriptor->connect_port(handle, kMixPort, &mix);
+        descriptor->connect_port(handle, kDepthPort, &depth);
+        descriptor->connect_port(handle, kLatencyPort, &latency);
+        descriptor->connect_port(handle, port(kDepthRangeLate), &range);
+        descriptor->connect_port(handle, port(kSyncLate), &sync);
+        descriptor->connect_port(handle, port(kNoteValueLate), &note);
+        std::vector<uint8_t> buffer(1024 + 4);
+        uint8_t* const base = buffer.data() + (form.misaligned ? 4 : 0);
+        std::vector<uint8_t> events(1024);
+        descriptor->connect_port(handle, port(kTransportLate), base);
+        descriptor->activate(handle);
+        std::vector<float> in(input.begin() + static_cast<long>(start), input.end());
+        std::vector<float> out(in.size());
+        for (size_t first = 0; first < in.size(); first += block) {
+            if (first == 0) {
+                WritePosition(urids, form, static_cast<double>(start) * 100.0 / 60.0 / 48000.0,
+                              events);
+            } else {
+                WriteEmptySequence(urids, events);
+            }
+            std::memcpy(base, events.data(), events.size());
+            descriptor->connect_port(handle, kLv2FirstAudioPort, in.data() + first);
+            descriptor->connect_port(handle, kLv2FirstAudioPort + 1, out.data() + first);
+            descriptor->run(handle, static_cast<uint32_t>(std::min(block, in.size() - first)));
+        }
+        descriptor->cleanup(handle);
+        return out;
+    };
+    const PositionForm forms[] = {{"beat in quarter notes", 4, 100, false},
+                                  {"bar and beat of 6/8", 8, 200, true},
+                                  {"beat, in a 4-byte aligned buffer", 4, 100, false, true}};
+    for (const PositionForm& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::vector<float> whole = render(form, 1.0f, 0);
+        const std::vector<float> later = render(form, 1.0f, late);
+        double worst = 0;
+        for (size_t i = 4000; i < later.size(); ++i) {
+            worst = std::max(worst, std::fabs(static_cast<double>(later[i]) - whole[late + i]));
+        }
+        EXPECT_LT(worst, 1e-5);
+        // The synced sweep (a dotted quarter at 100 a minute) is not the free one at 2.3 Hz.
+        EXPECT_NE(render(form, 0.0f, 0), whole);
+    }
 }
 
 }  // namespace
