@@ -9,13 +9,17 @@
 # ports, which DPF 1.6's JACK program does not do: it skips, saying so, while that holds.
 source "$(dirname "$0")/../lv2/common.sh"
 MODE=${3:-}
-if [[ -z ${DISPLAY_READY:-} ]]; then
-  DISPLAY_READY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+# An X server of its own on the first free display, which it names when it is ready (xvfb-run's
+# own exit status is not the script's when cleaning up fails).
+Xvfb -displayfd 1 -screen 0 1024x768x24 > "$WORK/display" 2> "$WORK/xvfb.log" &
+pids=($!)
+for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
+[[ -s $WORK/display ]] || { cat "$WORK/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=:$(head -n 1 "$WORK/display")
 export JACK_DEFAULT_SERVER=vibrato-test-$$
 PERIOD=128
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p $PERIOD > "$WORK/jackd.log" 2>&1 &
-pids=($!)
+pids+=($!)
 stop_all() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
   wait 2> /dev/null || true
