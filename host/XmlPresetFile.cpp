@@ -187,10 +187,18 @@ std::string ReadBounded(const std::string& file, const std::string& path) {
     return bytes;
 }
 
+// Writes to `fd`, at most kMaxFileBytes: a file that this host could not read again is not
+// written.
 class FileWriter : public pugi::xml_writer {
   public:
     explicit FileWriter(int fd) : fd_(fd) {}
     void write(const void* data, size_t size) override {
+        if (error_ != 0) return;
+        written_ += size;
+        if (written_ > kMaxFileBytes) {
+            error_ = EFBIG;
+            return;
+        }
         const char* bytes = static_cast<const char*>(data);
         while (size > 0 && error_ == 0) {
             const ssize_t written = ::write(fd_, bytes, size);
@@ -204,13 +212,14 @@ class FileWriter : public pugi::xml_writer {
   private:
     int fd_;
     int error_ = 0;
+    size_t written_ = 0;
 };
 }  // namespace
 
 XmlPresetFile::XmlPresetFile(const std::string& path, Use use) : path_(path) {
     if (use == Use::Update) {
         resolved_ = ResolveTarget(path);
-        lock_ = std::make_unique<FolderLock>(resolved_.folder, path);
+        lock_ = LockFolder(resolved_.folder, path);
         // Another writer may have replaced the file while this one waited for the lock.
         resolved_ = ResolveTarget(path);
         RequireReplaceable(resolved_, path);
@@ -309,11 +318,17 @@ void XmlPresetFile::Save() {
         nodes_[root_.get()] = top;
         WriteBack(*root_, top);
     }
-    PendingOutput output(resolved_, path_);
+    PendingOutput output(resolved_, path_, lock_.get());
     FileWriter writer(output.fd());
     document_.save(writer, "  ",
                    pugi::format_default | (byteOrderMark_ ? pugi::format_write_bom : 0u),
                    encoding_);
+    if (writer.error() == EFBIG) {
+        throw HostError("cannot write " + path_ + ": with the preset it would be larger than " +
+                        std::to_string(kMaxFileBytes >> 20) +
+                        " MiB, more than this program reads back; it is left as it was. Save "
+                        "the preset to a smaller file");
+    }
     if (writer.error() != 0) throw HostError(WithErrno("cannot write " + path_, writer.error()));
     output.Commit();
 }
