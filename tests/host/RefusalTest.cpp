@@ -2,6 +2,8 @@
 // behind, and never touches the input.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,13 +226,24 @@ TEST_F(RefusalTest, AFailedWriteLeavesNoOutput) {
     EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
 }
 
-// The host stops in the middle of a stream when it is interrupted or terminated, and removes the
-// half-written output. The input comes through a pipe that the test stops feeding, so the host is
-// caught mid-way for certain.
+// Every signal that a handler can catch and that ends the program.
+const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT};
+
+// An abort would dump core into the test's folder.
+void NoCoreFiles() {
+    const rlimit none{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &none), 0);
+}
+
+// The host stops in the middle of a stream when a signal ends it, and removes the half-written
+// output. The input comes through a pipe that the test stops feeding, so the host is caught
+// mid-way for certain.
 TEST_F(RefusalTest, SignalsLeaveNoOutput) {
+    NoCoreFiles();
     WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : kEndingSignals) {
         SCOPED_TRACE(strsignal(signal));
         ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
         const pid_t pid = Start({"process", Path("in.wav"), Path("out.wav")});
@@ -249,20 +262,13 @@ TEST_F(RefusalTest, SignalsLeaveNoOutput) {
     }
 }
 
-// In a batch, an interruption keeps the outputs already committed and removes those still being
-// written: one input is whole, the other comes through a pipe that stops half-way.
+// In a batch, a signal keeps the outputs already committed and removes those still being written:
+// one input is whole, the other comes through a pipe that stops half-way.
 TEST_F(RefusalTest, AnInterruptedBatchKeepsTheFilesItFinished) {
+    NoCoreFiles();
     WriteAudio(Path("whole.wav"), Tones(2, 44100, 4410), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
-    ASSERT_EQ(mkfifo(Path("piped.wav").c_str(), 0600), 0);
-    const pid_t pid = Start({"process", Path("whole.wav"), Path("piped.wav"), "-o",
-                             Path("out").string(), "-j", "2", "-q"});
-    const int pipe = open(Path("piped.wav").c_str(), O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
-
-    // Wait for the whole file's output and the piped file's temporary output.
     const auto names = [&] {
         std::vector<std::string> found;
         std::error_code error;
@@ -271,18 +277,75 @@ TEST_F(RefusalTest, AnInterruptedBatchKeepsTheFilesItFinished) {
         }
         return found;
     };
-    EXPECT_TRUE(Eventually([&] {
-        const std::vector<std::string> found = names();
-        return AnyStartsWith(found, "whole.wav") && AnyStartsWith(found, ".piped.wav.");
-    }));
-    kill(pid, SIGINT);
-    const HostResult result = Wait(pid);
+    for (int signal : kEndingSignals) {
+        SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove_all(Path("out"));
+        ASSERT_EQ(mkfifo(Path("piped.wav").c_str(), 0600), 0);
+        const pid_t pid = Start({"process", Path("whole.wav"), Path("piped.wav"), "-o",
+                                 Path("out").string(), "-j", "2", "-q"});
+        const int pipe = open(Path("piped.wav").c_str(), O_WRONLY);
+        ASSERT_GE(pipe, 0);
+        ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+
+        // Wait for the whole file's output and the piped file's temporary output.
+        EXPECT_TRUE(Eventually([&] {
+            const std::vector<std::string> found = names();
+            return AnyStartsWith(found, "whole.wav") && AnyStartsWith(found, ".piped.wav.");
+        }));
+        kill(pid, signal);
+        const HostResult result = Wait(pid);
+        close(pipe);
+        std::filesystem::remove(Path("piped.wav"));
+        EXPECT_EQ(result.signal, signal);
+        EXPECT_EQ(names(), std::vector<std::string>{"whole.wav"});
+        SF_INFO info{};
+        const Audio kept = ReadAudio(Path("out/whole.wav"), &info);
+        EXPECT_EQ(kept.frames(), 4410 + 434);  // the input and the tail at depth 50, 44.1 kHz
+    }
+}
+
+// SIGKILL cannot be caught: what a killed run leaves, the next run that writes into the same folder
+// removes, and nothing else there: not the file of a writer that still runs (it holds its lock),
+// not a name that only looks alike.
+TEST_F(RefusalTest, TheNextRunRemovesWhatAKilledRunLeft) {
+    WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
+    std::filesystem::create_directory(Path("out"));
+    // A live writer's temporary file, and names of other programs.
+    const int live = open(Path("out/.live.wav.vibrato-Ab12Cd").c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    std::ofstream(Path("out/.other.wav.Ab12Cd")) << "rsync's";
+    std::ofstream(Path("out/other.vibrato-Ab12Cd")) << "not hidden";
+    const std::vector<std::string> kept = {".live.wav.vibrato-Ab12Cd", ".other.wav.Ab12Cd",
+                                           "other.vibrato-Ab12Cd"};
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
+    const pid_t pid = Start({"process", Path("in.wav"), Path("out/killed.wav")});
+    const int pipe = open(Path("in.wav").c_str(), O_WRONLY);
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    EXPECT_TRUE(Eventually([&] { return AnyStartsWith(names(), ".killed.wav.vibrato-"); }));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid).signal, SIGKILL);
     close(pipe);
-    EXPECT_EQ(result.signal, SIGINT);
-    EXPECT_EQ(names(), std::vector<std::string>{"whole.wav"});
-    SF_INFO info{};
-    const Audio kept = ReadAudio(Path("out/whole.wav"), &info);
-    EXPECT_EQ(kept.frames(), 4410 + 434);  // the input and the tail at depth 50, 44.1 kHz
+    EXPECT_TRUE(AnyStartsWith(names(), ".killed.wav.vibrato-")) << "nothing was left to remove";
+
+    const HostResult next = Run({"process", "-q", Path("source.wav"), Path("out/next.wav")});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    std::vector<std::string> expected = kept;
+    expected.push_back("next.wav");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+    close(live);
 }
 
 }  // namespace
