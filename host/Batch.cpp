@@ -22,8 +22,8 @@
 #include "host/OutputFormat.h"
 #include "host/PendingOutput.h"
 #include "host/ProcessFile.h"
-#include "host/ReplacedFile.h"
 #include "host/Progress.h"
+#include "host/ReplacedFile.h"
 
 namespace host {
 

@@ -357,7 +357,17 @@ class Pipeline {
 
     void WritePiece(Chunk& chunk, int64_t first, int64_t frames) {
         float* source = chunk.samples.get() + first;
-        if (settings_.channels > 1) {
+        if (const std::vector<int>& sources = settings_.outputChannelSources; !sources.empty()) {
+            // Only Ogg outputs and inputs of 3 to 8 channels come here: the plain loop will do.
+            float* target = writeScratch_.get();
+            const size_t channels = sources.size();
+            for (int64_t f = 0; f < frames; ++f) {
+                for (size_t c = 0; c < channels; ++c) {
+                    target[f * channels + c] = source[sources[c] * capacity_ + f];
+                }
+            }
+            source = target;
+        } else if (settings_.channels > 1) {
             WithChannelCount(settings_.channels, [&](auto count) {
                 Transpose<count(), false>(source, capacity_, writeScratch_.get(), frames);
             });

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/ChannelOrder.h"
 #include "host/ContainerLimits.h"
 #include "host/Cores.h"
 #include "host/Errors.h"
@@ -70,9 +71,12 @@ WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
         for (const Record& copy : copies) lanes.push_back(copy.get());
         std::deque<OpenedStream> streams;
         for (EffectSettings* lane : lanes) streams.emplace_back(library, lane, sampleRate);
-        const PipelineSettings settings{info.channels, options.blockFrames, tail,
+        const PipelineSettings settings{info.channels,
+                                        options.blockFrames,
+                                        tail,
                                         MaxFrames(format, info.channels),
-                                        output->writesThrough() ? -1 : output->fd()};
+                                        output->writesThrough() ? -1 : output->fd(),
+                                        OutputChannelSources(info.format, format, info.channels)};
         Progress progress =
             overall != nullptr ? Progress(*overall) : Progress(!options.quiet, total, sampleRate);
         file.pipeline =
