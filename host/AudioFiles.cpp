@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/ContainerLimits.h"
+#include "host/DeclaredLength.h"
 #include "host/Errors.h"
 
 namespace host {
@@ -143,10 +144,13 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
         throw HostError(path + " is not an audio file that can be read: " + SndfileReason(nullptr) +
                         "; name an audio file");
     }
-    if (S_ISREG(status.st_mode) && AudioChunkIsCut(file_.get(), info_)) {
-        throw HostError(path +
-                        " is truncated: its header promises more audio than the file holds; "
-                        "use a complete copy");
+    if (S_ISREG(status.st_mode)) {
+        const char* cut = AudioChunkIsCut(file_.get(), info_)
+                              ? "its header promises more audio than the file holds"
+                              : WhyCutShort(path, info_.format, info_.frames);
+        if (cut != nullptr) {
+            throw HostError(path + " is truncated: " + cut + "; use a complete copy");
+        }
     }
     lengthPromised_ = lengthKnown() && ((info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG ||
                                         MpegTellsItsLength(path));

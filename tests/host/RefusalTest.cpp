@@ -109,6 +109,10 @@ TEST_F(RefusalTest, InputsCutShortInAnyFormat) {
         {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
         {"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
         {"in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"in.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+        {"in.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+        {"in.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
     };
     for (const auto& row : formats) {
         SCOPED_TRACE(row.name);
@@ -120,11 +124,15 @@ TEST_F(RefusalTest, InputsCutShortInAnyFormat) {
         std::filesystem::remove(Path(row.name));
     }
 
-    // A WAV written as a stream (its sizes never filled in), and an MP3 without the tag that
-    // gives its length, whose length libsndfile can only estimate.
+    // A WAV and an AU written as a stream (their sizes never filled in), and an MP3 without the
+    // tag that gives its length, whose length libsndfile can only estimate.
     WriteAudio(Path("stream.wav"), tones, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::string wav = ReadWholeFile(Path("stream.wav"));
     wav.replace(wav.find("data") + 4, 4, "\xFF\xFF\xFF\xFF");
+    WriteAudio(Path("stream.au"), tones, SF_FORMAT_AU | SF_FORMAT_PCM_16);
+    std::string au = ReadWholeFile(Path("stream.au"));
+    au.replace(8, 4, "\xFF\xFF\xFF\xFF");
+    std::ofstream(Path("stream.au"), std::ios::binary | std::ios::trunc) << au;
     WriteAudio(Path("untagged.mp3"), tones, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     std::string mp3 = ReadWholeFile(Path("untagged.mp3"));
     for (const char* tag : {"Xing", "Info"}) {
@@ -132,7 +140,7 @@ TEST_F(RefusalTest, InputsCutShortInAnyFormat) {
     }
     std::ofstream(Path("stream.wav"), std::ios::binary | std::ios::trunc) << wav;
     std::ofstream(Path("untagged.mp3"), std::ios::binary | std::ios::trunc) << mp3;
-    for (const char* name : {"stream.wav", "untagged.mp3"}) {
+    for (const char* name : {"stream.wav", "stream.au", "untagged.mp3"}) {
         SCOPED_TRACE(name);
         const HostResult result = Run({"process", Path(name), Path("out"), "--quiet"});
         EXPECT_EQ(result.exitCode, 0) << result.err;
