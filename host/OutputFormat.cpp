@@ -251,6 +251,9 @@ int ChooseOutputFormat(int inputFormat, int channels, int sampleRate,
 }
 
 void ApplyCompression(SNDFILE* file, int format, double level, const std::string& path) {
+    // LAME's quality scale stops just short of the top: 1 would be its 10, which it refuses, and
+    // its best is 9.999.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) level = std::min(level, 0.9999);
     if (sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level)) != SF_TRUE) {
         throw HostError("--compression does not apply to " + path + " (" + FormatName(format) +
                         "); it applies to FLAC, Ogg, Opus and MP3");
