@@ -166,6 +166,10 @@ void AddProcess(CLI::App& app, CommandLine& line, PresetOptions& preset) {
             "Compression level for FLAC, Ogg, Opus and MP3, 0 (fastest, largest) to 1 "
             "(smallest; FLAC level 8)")
         ->transform(Decimal(0.0, 1.0, false));
+    process->add_flag("--dither", options.format.dither,
+                      "Add TPDF dither before rounding to an integer encoding (default: round to "
+                      "the nearest step, no noise: a dry-only pass gives a 16-bit file back bit "
+                      "for bit)");
     process
         ->add_option("--channel-threads", options.channelThreads,
                      "Audio threads per file, each running its own plug-in instance over its share "

@@ -42,6 +42,9 @@ struct PipelineSettings {
     // For each channel of an output frame, the input channel it takes (see ChannelOrder.h);
     // empty: the same order.
     std::vector<int> outputChannelSources;
+    // The output's integer encoding, in bits (see IntegerSamples.h), or 0: floats are written.
+    int integerBits = 0;
+    bool dither = false;  // TPDF dither before the rounding to integers
 };
 
 struct PipelineResult {

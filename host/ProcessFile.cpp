@@ -10,6 +10,7 @@
 #include "host/ContainerLimits.h"
 #include "host/Cores.h"
 #include "host/Errors.h"
+#include "host/IntegerSamples.h"
 #include "host/OutputFormat.h"
 #include "host/PendingOutput.h"
 
@@ -76,7 +77,9 @@ WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
                                         tail,
                                         MaxFrames(format, info.channels),
                                         output->writesThrough() ? -1 : output->fd(),
-                                        OutputChannelSources(info.format, format, info.channels)};
+                                        OutputChannelSources(info.format, format, info.channels),
+                                        IntegerBitsOf(format),
+                                        options.format.dither};
         Progress progress =
             overall != nullptr ? Progress(*overall) : Progress(!options.quiet, total, sampleRate);
         file.pipeline =
