@@ -101,6 +101,39 @@ TEST_F(SettingsTerminal, KeysMoveTheFocusedSliderAndEachChangeIsSaved) {
     EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
+// Keys that arrive in one read (pasted, or over a slow link) act in the order they were typed:
+// each goes to the slider that the keys before it left focused.
+TEST_F(SettingsTerminal, KeysThatArriveTogetherActInTheirOrder) {
+    const struct {
+        const char* keys;
+        const char* saves;  // the status after them
+        const char* saved;  // the preset after them
+    } rows[] = {
+        {"\t\x1b[H", "saved (1)", "Frequency=250\r\nAmplitude=0\r\nDepth=50"},
+        {"\t\x1b[F", "saved (1)", "Frequency=250\r\nAmplitude=100\r\nDepth=50"},
+        {"\t\x1b[C\x1b[C", "saved (2)", "Frequency=250\r\nAmplitude=50\r\nDepth=50"},
+        {"\x1b[C\t\x1b[D", "saved (2)", "Frequency=260\r\nAmplitude=20\r\nDepth=50"},
+        {"\t\x1b[Z\x1b[D", "saved (1)", "Frequency=240\r\nAmplitude=30\r\nDepth=50"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(row.keys)));
+        const std::string ini = Path("presets.ini");
+        std::filesystem::remove(ini);
+        PseudoTerminal terminal(80, 24);
+        std::vector<std::string> args = Preset();
+        args.insert(args.end(), {"--save", ini + "#Slow"});
+        terminal.Start(args);
+        ExpectScreen(
+            terminal, [](const Screen& s) { return Focused(s, "Frequency"); }, "the window");
+        terminal.Type(row.keys);
+        ExpectScreen(
+            terminal, [&](const Screen& s) { return s.Contains(row.saves); }, "the saves");
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
+        EXPECT_EQ(ReadWholeFile(ini), std::string("[Slow]\r\n") + row.saved + "\r\n");
+    }
+}
+
 TEST_F(SettingsTerminal, ASmallTerminalGetsAMessageUntilItGrows) {
     PseudoTerminal terminal(60, 20);
     terminal.Start(Preset());
