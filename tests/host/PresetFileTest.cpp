@@ -106,8 +106,8 @@ std::string SectionK(const std::string& bytes) {
         const size_t at = section.find(std::string("\n") + key);
         if (at == std::string::npos) return section;
         const size_t from = at + 1 + std::strlen(key);
-        values +=
-            (values.empty() ? "" : "/") + section.substr(from, section.find('\n', from) - from);
+        if (!values.empty()) values += '/';
+        values += section.substr(from, section.find('\n', from) - from);
     }
     return values;
 }

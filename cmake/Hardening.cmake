@@ -1,0 +1,13 @@
+# SPDX-License-Identifier: ISC
+# The Release build, as packaged, with the hardening flags of Debian's builds: fortified libc
+# calls, stack protection and clash protection, control-flow protection, full RELRO with
+# immediate binding, and position-independent executables. Debug information too, which the
+# package splits off into its debug-symbols package.
+include(CheckPIESupported)
+check_pie_supported()
+set(release $<CONFIG:Release>)
+add_compile_options(
+  $<${release}:-g> $<${release}:-U_FORTIFY_SOURCE> $<${release}:-D_FORTIFY_SOURCE=2>
+  $<${release}:-fstack-protector-strong> $<${release}:-fstack-clash-protection>
+  $<${release}:-fcf-protection>)
+add_link_options($<${release}:-Wl,-z,relro> $<${release}:-Wl,-z,now>)
