@@ -160,6 +160,23 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
     }
 }
 
+std::string DiskFailure(int savedErrno) {
+    switch (savedErrno) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EIO:
+            return std::strerror(savedErrno);
+        default:
+            return "";
+    }
+}
+
+std::string WriteFailureReason(SNDFILE* file, int savedErrno) {
+    const std::string disk = DiskFailure(savedErrno);
+    return disk.empty() ? SndfileReason(file) : disk;
+}
+
 std::string SndfileReason(SNDFILE* file) {
     return SndfileReasonOf(sf_error(file), sf_strerror(file));
 }
@@ -195,8 +212,13 @@ SndfileHandle OpenOutputLike(int fd, const AudioInput& input, int format, const 
     struct stat status {};
     const bool stream =
         fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+    errno = 0;
     SndfileHandle file(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE));
     if (!file) {
+        // The header could not be written: a reason of the disk, not of the format.
+        if (const std::string disk = DiskFailure(errno); !disk.empty()) {
+            throw HostError("cannot write " + path + ": " + disk);
+        }
         if (stream) {
             throw HostError("cannot write " + path + " as " + FormatName(format) +
                             " into a FIFO or pipe: the format's header is written last, when the "

@@ -218,13 +218,19 @@ int RunBatch(const PluginLibrary& library, const EffectSettings& preset, const C
         }
     }
     if (!options.quiet) {
-        std::printf("%zu of %zu files written to %s with %s, %zu at a time\n", jobs.size() - failed,
-                    jobs.size(), options.outputFolder.c_str(),
+        std::printf("%zu of %zu %s written to %s with %s, %zu at a time\n", jobs.size() - failed,
+                    jobs.size(), jobs.size() == 1 ? "file" : "files", options.outputFolder.c_str(),
                     ParametersText(ViewParameters(preset)).c_str(), workers);
     }
     if (failed == 0) return 0;
-    std::fprintf(stderr, "vibrato-host: %zu of %zu files failed; the others were written\n", failed,
-                 jobs.size());
+    if (failed == jobs.size()) {
+        std::fprintf(
+            stderr, "vibrato-host: %s failed; nothing was written\n",
+            jobs.size() == 1 ? "the file" : ("all " + std::to_string(failed) + " files").c_str());
+    } else {
+        std::fprintf(stderr, "vibrato-host: %zu of %zu files failed; the others were written\n",
+                     failed, jobs.size());
+    }
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -380,13 +381,14 @@ class Pipeline {
             });
             source = writeScratch_.get();
         }
+        errno = 0;
         const sf_count_t written =
             integer_
                 ? (integer_->Convert(source, integerScratch_.get(), frames * settings_.channels),
                    sf_writef_int(out_, integerScratch_.get(), frames))
                 : sf_writef_float(out_, source, frames);
         if (written != frames) {
-            throw HostError("cannot write " + outputName_ + ": " + SndfileReason(out_));
+            throw HostError("cannot write " + outputName_ + ": " + WriteFailureReason(out_, errno));
         }
     }
 

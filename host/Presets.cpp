@@ -253,6 +253,13 @@ PresetSource ParseLocation(const std::string& location) {
     const size_t hash = location.rfind('#');
     const std::string file = location.substr(0, hash);
     const std::string part = hash == std::string::npos ? "" : location.substr(hash + 1);
+    // "c.ini##Slow" would name a file "c.ini#": far more likely one '#' too many.
+    if (file.ends_with('#')) {
+        throw HostError(
+            "the file name " + file + " ends in '#', which goes before the " +
+            (EndsWithXml(file.substr(0, file.find_last_not_of('#') + 1)) ? "element" : "section") +
+            "; write it with one '#'");
+    }
     if (EndsWithXml(file)) return XmlPreset{file, part};
     if (part.empty()) {
         throw HostError("an INI preset needs its section: " + file + "#SECTION");

@@ -1,6 +1,7 @@
 #include "host/ProcessFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -92,9 +93,11 @@ WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
                             std::to_string(info.frames) + " frames, it holds " +
                             std::to_string(file.pipeline.inputFrames) + "; use a complete copy");
         }
+        errno = 0;
         if (const int error = sf_close(out.release()); error != SF_ERR_NO_ERROR) {
+            const std::string disk = DiskFailure(errno);
             throw HostError("cannot write " + outputPath + ": " +
-                            SndfileReasonOf(error, sf_error_number(error)));
+                            (disk.empty() ? SndfileReasonOf(error, sf_error_number(error)) : disk));
         }
     }
     return {file, std::move(output)};

@@ -194,6 +194,11 @@ TEST_F(BatchTest, AFailedFileIsReportedAndTheOthersAreWritten) {
     EXPECT_NE(result.err.find(inputs[1] + ": "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(inputs[2] + ": "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("2 of 4 files failed"), std::string::npos) << result.err;
+    // When none is written, the summary says so.
+    const HostResult none = Run({"process", inputs[1], inputs[2], "-o", Path("none").string()});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("all 2 files failed; nothing was written"), std::string::npos)
+        << none.err;
     // The good files are whole: as the one-file command writes them.
     ASSERT_EQ(Run({"process", inputs[0], Path("single.wav").string(), "-q"}).exitCode, 0);
     ExpectSameAudio(Path("out/good1.wav"), Path("single.wav"));

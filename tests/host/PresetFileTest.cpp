@@ -367,6 +367,10 @@ TEST_F(PresetFileTest, FailuresSayWhatWhereAndWhy) {
         {{"preset", "show", "HKCU\\Software\\\\Vibrato"},
          2,
          "has an empty part (two backslashes in a row)"},
+        {{"preset", "save", ini + "##Slow", "--depth", "3"}, 2, "p.ini# ends in '#'"},
+        {{"preset", "save", Path("p.xml").string() + "##E", "--depth", "3"},
+         2,
+         "goes before the element"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.args[2]);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -205,6 +206,33 @@ TEST_F(RefusalTest, AudioFailuresSayWhatToDo) {
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
     }
     close(fifo);
+
+    // Formats refused with the reason, and the limit that was passed.
+    WriteInput(8, 48000);
+    std::filesystem::rename(Path("in.wav"), Path("eight.wav"));
+    WriteInput(2, 192000);
+    std::filesystem::rename(Path("in.wav"), Path("fast.wav"));
+    WriteInput(2, 384000);
+    std::filesystem::rename(Path("in.wav"), Path("faster.wav"));
+    WriteInput(2, 48000);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{Path("eight.wav"), Path("out.mp3")}, "MP3 holds 1 or 2 channels"},
+        {{Path("fast.wav"), Path("out.mp3")}, "at 8000, 11025, 12000, 16000, 22050, 24000"},
+        {{Path("faster.wav"), Path("out.wav")}, "it takes sample rates up to "},
+        {{Path("in.wav"), Path("x.opus"), "--encoding", "vorbis"}, "an Ogg Opus file"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> args = {"process"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const HostResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("x.opus")));
+    }
     // A name as long as a file name may be still leaves room for the temporary file's.
     const std::string longName = std::string(251, 'x') + ".wav";
     const HostResult result = Run({"process", Path("in.wav"), Path(longName), "--quiet"});
@@ -224,14 +252,27 @@ TEST_F(RefusalTest, TheInputIsNeverTheOutput) {
     }
 }
 
-// A write that fails half-way (here: beyond the file size limit, as on a full disk) is reported,
-// and neither the output nor the temporary file is left.
+// A write that fails (here: beyond the file size limit, as on a full disk) half-way or at the end
+// is reported with the system's reason, not as a fault of the format; neither the
+// output nor the temporary file is left.
 TEST_F(RefusalTest, AFailedWriteLeavesNoOutput) {
-    WriteAudio(Path("in.wav"), Tones(2, 44100, 441000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const HostResult result = Wait(Start({"process", Path("in.wav"), Path("out.wav")}, 1 << 20));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
-    EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+    // At 48 kHz, which Opus takes. The limit applies to the test's record of standard error too,
+    // so the header itself cannot be the place of the failure here.
+    WriteAudio(Path("in.wav"), Tones(2, 48000, 480000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const struct {
+        const char* out;
+        long limit;
+    } rows[] = {{"out.wav", 1 << 20}, {"out.ogg", 4096}, {"out.flac", 30000}, {"out.opus", 4096}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.out) + " beyond " + std::to_string(row.limit) + " bytes");
+        const HostResult result =
+            Wait(Start({"process", Path("in.wav"), Path(row.out)}, row.limit));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("choose another"), std::string::npos) << result.err;
+        EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+    }
 }
 
 // Every signal that a handler can catch and that ends the program.
