@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +132,37 @@ TEST_F(SettingsTerminal, KeysThatArriveTogetherActInTheirOrder) {
         terminal.Type("q");
         EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
         EXPECT_EQ(ReadWholeFile(ini), std::string("[Slow]\r\n") + row.saved + "\r\n");
+    }
+}
+
+// The progress line of `process` is cut to the terminal's width: a line that wrapped would leave
+// its rest on the next row, and each redraw would add a row.
+TEST_F(SettingsTerminal, TheProgressLineFitsANarrowTerminal) {
+    const std::string in = Path("in.wav").string();
+    ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 " + in + " synth 2 sine 300").c_str()), 0);
+    const struct {
+        int columns;
+        std::vector<std::string> args;
+    } rows[] = {
+        {40, {"process", in, Path("one.wav").string()}},
+        {60, {"process", in, "-o", Path("batch").string()}},
+        {30, {"process", in, "-o", Path("narrow").string()}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.columns) + " columns, " + row.args[2]);
+        PseudoTerminal terminal(row.columns, 24);
+        terminal.Start(row.args);
+        EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
+        int bars = 0;
+        for (const std::string& text : terminal.screen().Rows()) {
+            if (text.find('[') != std::string::npos) {
+                ++bars;
+                continue;
+            }
+            EXPECT_EQ(text.find("elapsed"), std::string::npos) << terminal.screen().Dump();
+            EXPECT_EQ(text.find(" of 0:"), std::string::npos) << terminal.screen().Dump();
+        }
+        EXPECT_EQ(bars, 1) << terminal.screen().Dump();
     }
 }
 
