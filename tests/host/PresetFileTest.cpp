@@ -208,6 +208,26 @@ TEST_F(PresetFileTest, AnXmlSaveNeverGrowsAFilePastWhatTheHostReads) {
     EXPECT_EQ(ShownDepth(Path("big.xml").string() + "#E"), "20");
 }
 
+// An XML preset from a FIFO or pipe is read once, though the host looks at it twice (the preset,
+// then its stored values); a FIFO that nothing writes to is given up on with a message.
+TEST_F(PresetFileTest, AnXmlPresetFromAFifoIsReadOnceAndAFifoWithoutWriterEnds) {
+    ASSERT_EQ(mkfifo(Path("p.xml").c_str(), 0600), 0);
+    const pid_t pid = Start({"preset", "show", "--preset-xml", Path("p.xml").string()});
+    const int fifo = open(Path("p.xml").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    const std::string xml = "<Preset><Depth Value=\"20\"/></Preset>";
+    ASSERT_EQ(write(fifo, xml.data(), xml.size()), static_cast<ssize_t>(xml.size()));
+    close(fifo);
+    const HostResult shown = Wait(pid);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("depth: 20"), std::string::npos) << shown.out;
+
+    const HostResult waited = Run({"preset", "show", "--preset-xml", Path("p.xml").string()});
+    EXPECT_EQ(waited.exitCode, 1);
+    EXPECT_NE(waited.err.find("it is a FIFO that nothing wrote to"), std::string::npos)
+        << waited.err;
+}
+
 // "<song title="Café"><V/></song>" under a declaration of its encoding, in that encoding.
 std::string Encoded(const std::string& encoding) {
     const std::string text = "<?xml version=\"1.0\" encoding=\"" + encoding +
