@@ -52,6 +52,18 @@ class RefusalTest : public HostTest {
         std::ofstream(Path("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
     }
 
+    // Starts `args` reading the FIFO `fifo`, which gets `bytes` and then nothing more while its
+    // writing end (in `pipe`) stays open: the host is caught inside the stream for certain.
+    pid_t StartOnStalledFifo(const std::vector<std::string>& args, const std::string& fifo,
+                             const std::string& bytes, int* pipe) {
+        EXPECT_EQ(mkfifo(Path(fifo).c_str(), 0600), 0);
+        const pid_t pid = Start(args);
+        *pipe = open(Path(fifo).c_str(), O_WRONLY);
+        EXPECT_GE(*pipe, 0);
+        EXPECT_EQ(write(*pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        return pid;
+    }
+
     // Runs `process in out` and expects a failure that names `message` and changes nothing.
     void ExpectRefused(const std::string& in, const std::string& out, const std::string& message) {
         const std::vector<std::string> before = Listing();
@@ -294,11 +306,9 @@ TEST_F(RefusalTest, SignalsLeaveNoOutput) {
     const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
     for (int signal : kEndingSignals) {
         SCOPED_TRACE(strsignal(signal));
-        ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
-        const pid_t pid = Start({"process", Path("in.wav"), Path("out.wav")});
-        const int pipe = open(Path("in.wav").c_str(), O_WRONLY);
-        ASSERT_GE(pipe, 0);
-        ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        int pipe = -1;
+        const pid_t pid =
+            StartOnStalledFifo({"process", Path("in.wav"), Path("out.wav")}, "in.wav", half, &pipe);
 
         // Wait for the temporary output to appear: the host is then inside the stream.
         EXPECT_TRUE(Eventually([&] { return AnyStartsWith(Listing(), ".out.wav."); }));
@@ -329,12 +339,10 @@ TEST_F(RefusalTest, AnInterruptedBatchKeepsTheFilesItFinished) {
     for (int signal : kEndingSignals) {
         SCOPED_TRACE(strsignal(signal));
         std::filesystem::remove_all(Path("out"));
-        ASSERT_EQ(mkfifo(Path("piped.wav").c_str(), 0600), 0);
-        const pid_t pid = Start({"process", Path("whole.wav"), Path("piped.wav"), "-o",
-                                 Path("out").string(), "-j", "2", "-q"});
-        const int pipe = open(Path("piped.wav").c_str(), O_WRONLY);
-        ASSERT_GE(pipe, 0);
-        ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        int pipe = -1;
+        const pid_t pid = StartOnStalledFifo({"process", Path("whole.wav"), Path("piped.wav"), "-o",
+                                              Path("out").string(), "-j", "2", "-q"},
+                                             "piped.wav", half, &pipe);
 
         // Wait for the whole file's output and the piped file's temporary output.
         EXPECT_TRUE(Eventually([&] {
@@ -377,11 +385,9 @@ TEST_F(RefusalTest, TheNextRunRemovesWhatAKilledRunLeft) {
         return found;
     };
 
-    ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
-    const pid_t pid = Start({"process", Path("in.wav"), Path("out/killed.wav")});
-    const int pipe = open(Path("in.wav").c_str(), O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    int pipe = -1;
+    const pid_t pid = StartOnStalledFifo({"process", Path("in.wav"), Path("out/killed.wav")},
+                                         "in.wav", half, &pipe);
     EXPECT_TRUE(Eventually([&] { return AnyStartsWith(names(), ".killed.wav.vibrato-"); }));
     kill(pid, SIGKILL);
     EXPECT_EQ(Wait(pid).signal, SIGKILL);
