@@ -8,8 +8,9 @@ option(VIBRATO_RELEASE_DEBUG_INFO "Release builds carry debug information (for v
 include(CheckPIESupported)
 check_pie_supported()
 set(release $<CONFIG:Release>)
+# DWARF 4: the valgrind of Debian 12 cannot read clang's DWARF 5.
 if(VIBRATO_RELEASE_DEBUG_INFO)
-  add_compile_options($<${release}:-g>)
+  add_compile_options($<${release}:-gdwarf-4>)
 endif()
 add_compile_options(
   $<${release}:-U_FORTIFY_SOURCE> $<${release}:-D_FORTIFY_SOURCE=2>
