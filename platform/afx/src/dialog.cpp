@@ -21,11 +21,17 @@ void RegisterCommonControls() {
 
 // Every message of a dialog whose object is waiting attaches it; after that the object sees the
 // messages first (AfxWndProc) and this procedure only answers WM_INITDIALOG.
-INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
-    afx_internal::AttachWaiting(hwnd);
-    if (msg != WM_INITDIALOG) return FALSE;
-    auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd));
-    return dialog != nullptr ? dialog->OnInitDialog() : TRUE;
+// No exception crosses the system's dispatch: one from attaching the object or from OnInitDialog
+// gives the answer of a dialog without an object.
+INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) noexcept {
+    try {
+        afx_internal::AttachWaiting(hwnd);
+        if (msg != WM_INITDIALOG) return FALSE;
+        auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd));
+        return dialog != nullptr ? dialog->OnInitDialog() : TRUE;
+    } catch (...) {
+        return msg == WM_INITDIALOG ? TRUE : FALSE;
+    }
 }
 
 struct IndirectContext {
