@@ -1,6 +1,7 @@
 // The exported entry points. Each one is the guard of EntryPoint.h around one call: this module's
 // class-library state current for its duration, any exception turned into the entry point's
 // failure result, and a null pointer argument refused with that result.
+#include "app/LanguageModule.h"
 #include "plugin/EntryPoint.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginApi.h"
@@ -80,6 +81,7 @@ PLUGIN_API int CloseStream(EffectSettings* settings) {
 
 PLUGIN_API HWND CreateSettingsWindow(HWND parentWindow, EffectSettings* settings) {
     return EntryPoint(HWND{nullptr}, [&] {
+        vibrato::LoadLanguageModuleOnce();  // the first need of the dialog's resources
         return vibrato::OpenSettingsWindow(parentWindow, settings);
     });
 }

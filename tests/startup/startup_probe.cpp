@@ -1,6 +1,7 @@
 // A minimal host: loads the plug-in named by its first argument, so that the plug-in starts up as
 // it does in a host, opens its settings window in a window of its own and prints the dialog's
-// four captions, or that no window came.
+// four captions, or that no window came. With a second argument "load" it only loads and unloads
+// the plug-in, and prints "loaded, unloaded".
 #include <windows.h>
 
 #include <cstdio>
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
     } catch (const std::runtime_error& error) {
         std::printf("not loaded: %s\n", error.what());
         return 1;
+    }
+    if (argc > 2 && std::string(argv[2]) == "load") {
+        plugin.reset();
+        std::printf("loaded, unloaded\n");
+        return 0;
     }
     std::printf("loaded\n");
     const testing_support::EntryPoints& api = plugin->api();

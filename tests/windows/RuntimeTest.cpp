@@ -68,8 +68,7 @@ TEST(Runtime, PluginDllLoadsAloneFromAnotherFolder) {
         descriptor.size = sizeof descriptor;
         EXPECT_EQ(1, plugin.api().plugInInfo(&descriptor));
         EffectSettings* record = nullptr;
-        EXPECT_EQ(1, plugin.api().initialize(L"C:\\nonexistent.ini", L"Vibrato", nullptr,
-                                             &record));
+        EXPECT_EQ(1, plugin.api().initialize(L"C:\\nonexistent.ini", L"Vibrato", nullptr, &record));
         plugin.api().free(record);
     }
     fs::remove_all(folder);

@@ -28,16 +28,13 @@ fs::path CommonAppData() {
     return path;
 }
 
-// The probe host in `folder`, with the C++ run-time DLLs it needs beside it, run on Plugin.dll;
-// what it printed, with " (failed)" when it did not end with 0.
-std::string RunHostIn(const fs::path& folder) {
+// The probe host in `folder`, run on Plugin.dll in the build's folder (with `mode` as its second
+// argument when not empty); what it printed, with " (failed)" when it did not end with 0.
+std::string RunHostIn(const fs::path& folder, const std::wstring& mode = L"") {
     const fs::path bin = testing_support::BinaryFolder();
     fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(bin)) {
-        const fs::path name = entry.path().filename();
-        if (name == L"startup_probe.exe" || (name.extension() == L".dll" && name != L"Plugin.dll"))
-            fs::copy_file(entry.path(), folder / name, fs::copy_options::overwrite_existing);
-    }
+    fs::copy_file(bin / L"startup_probe.exe", folder / L"startup_probe.exe",
+                  fs::copy_options::overwrite_existing);
     const fs::path output = folder / "output.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -50,7 +47,7 @@ std::string RunHostIn(const fs::path& folder) {
     startup.hStdError = out;
     const fs::path program = folder / "startup_probe.exe";
     std::wstring command =
-        L"\"" + program.wstring() + L"\" \"" + (bin / L"Plugin.dll").wstring() + L"\"";
+        L"\"" + program.wstring() + L"\" \"" + (bin / L"Plugin.dll").wstring() + L"\" " + mode;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, folder.c_str(), &startup, &process);
@@ -86,6 +83,19 @@ TEST(StartUp, TheProductFolderNamedBesideTheProgramIsCreated) {
     EXPECT_FALSE(fs::exists(product / "Language.ini")) << "looked for, never created";
 }
 
+// DllMain keeps the loader's rules: loading and unloading the DLL creates no folder (nor reads
+// Language.ini, which is found through that folder); the settings window's first opening does.
+TEST(StartUp, LoadingAndUnloadingCreatesNothing) {
+    ScopedMachineRoot machine;
+    const fs::path product = CommonAppData() / "Kelvora" / "Startup Load Test";
+    fs::remove_all(product);
+    const fs::path program = ProgramNaming(machine, "Startup Load Test");
+    EXPECT_EQ(RunHostIn(program, L"load"), "loaded, unloaded\r\n");
+    EXPECT_FALSE(fs::exists(product));
+    EXPECT_EQ(RunHostIn(program), kOwnDialog);
+    EXPECT_TRUE(fs::is_directory(product));
+}
+
 TEST(StartUp, SettingsWindowFromTheConfiguredLanguageModule) {
     ScopedMachineRoot machine;
     const fs::path notAModule = machine.path() / "not a module.dll";
@@ -100,6 +110,7 @@ TEST(StartUp, SettingsWindowFromTheConfiguredLanguageModule) {
         {"the sample module", GERMAN_DLL, kGermanDialog},
         {"missing module", L"C:\\nonexistent\\German.dll", kOwnDialog},
         {"a file that is not a module", notAModule.wstring(), kOwnDialog},
+        {"a module without the group box", LESS_GROUP_BOX_DLL, kOwnDialog},
     };
     int n = 0;
     for (const Row& row : rows) {

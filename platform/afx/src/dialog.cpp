@@ -22,7 +22,7 @@ void RegisterCommonControls() {
 // Every message of a dialog whose object is waiting attaches it; after that the object sees the
 // messages first (AfxWndProc) and this procedure only answers WM_INITDIALOG.
 // No exception crosses the system's dispatch: one from attaching the object or from OnInitDialog
-// gives the answer of a dialog without an object.
+// destroys the dialog, which fails its creation.
 INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) noexcept {
     try {
         afx_internal::AttachWaiting(hwnd);
@@ -30,7 +30,8 @@ INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) noexcept {
         auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd));
         return dialog != nullptr ? dialog->OnInitDialog() : TRUE;
     } catch (...) {
-        return msg == WM_INITDIALOG ? TRUE : FALSE;
+        ::DestroyWindow(hwnd);
+        return FALSE;
     }
 }
 

@@ -175,9 +175,10 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
-// The system calls it from its message dispatch, which no exception may cross: a handler's
-// exception ends that message with the result that refuses it (-1 for WM_CREATE, 0 otherwise),
-// and the window's end still runs in full.
+// The system calls it from its message dispatch, which no exception may cross. A handler's
+// exception (memory running out) leaves the window in a state nobody knows: the message gets the
+// result that refuses it (-1 for WM_CREATE, 0 otherwise) and the window is destroyed, which a
+// creation in progress reports as its failure. The window's end still runs in full.
 LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     if (wnd == nullptr) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -189,6 +190,7 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) n
         result = wnd->WindowProc(msg, wParam, lParam);
     } catch (...) {
         result = msg == WM_CREATE ? -1 : 0;
+        if (msg != WM_DESTROY && msg != WM_NCDESTROY) ::DestroyWindow(hwnd);
     }
     // The handler may have deleted the object; only the map says whether it still exists.
     if (msg == WM_NCDESTROY) {
