@@ -11,8 +11,8 @@
 #include "version/Version.h"
 
 namespace {
-const wchar_t kEffectName[] = L"Vibrato";
-const wchar_t kVendorName[] = L"Kelvora Ltd (CY)";
+const wchar_t kEffectName[] = L"" VIBRATO_PRODUCT_NAME;
+const wchar_t kVendorName[] = L"" VIBRATO_VENDOR_NAME;
 // Major version in the high 16 bits, minor in the low: 5.0 is 0x00050000.
 constexpr uint32_t kVersion = (uint32_t{VIBRATO_VERSION_MAJOR} << 16) | VIBRATO_VERSION_MINOR;
 constexpr uint32_t kTypeCode = 2;
