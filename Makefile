@@ -9,7 +9,7 @@ preset_build = cmake --preset $(1) && cmake --build --preset $(1) -j $(JOBS)
 preset_test = $(call preset_build,$(1)) && ctest --preset $(1) -j $(JOBS)
 
 .PHONY: all setup build test demo test-release test-clang test-sanitize test-tsan fuzz bench \
-	package clean windows test-windows windows-picture
+	package clean windows test-windows windows-picture windows-package
 
 all: build
 
@@ -69,6 +69,11 @@ windows: setup
 
 test-windows: windows
 	ctest --preset windows -j $(JOBS)
+
+# The distribution in build-win32/package/: the zip (stripped Plugin.dll, languages/German.dll,
+# LICENSE.txt, README.txt), the zip of Plugin.dll's debug information, and the NSIS installer.
+windows-package: windows
+	cmake --build --preset windows --target windows_package
 
 # Pictures of the settings window (English and German) as Wine draws it, under Xvfb, into docs/.
 windows-picture: windows

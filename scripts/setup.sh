@@ -22,10 +22,11 @@ packages+=(
 # Audacity runs the LV2 and LADSPA plug-ins through its scripting module, under xvfb-run.
 packages+=(audacity)
 # ---- Windows: the 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, and
-# Wine 32-bit with a virtual X server to run its tests and draw its settings window. wine32 is an
-# i386 package: setup adds the i386 architecture to dpkg when it is missing.
+# Wine 32-bit with a virtual X server to run its tests and draw its settings window, NSIS and zip
+# for its installer and zip. wine32 is an i386 package: setup adds the i386 architecture to dpkg
+# when it is missing.
 windows_packages=(mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth
-  imagemagick)
+  imagemagick nsis zip)
 packages+=("${windows_packages[@]}")
 needs_i386=false
 dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=true
