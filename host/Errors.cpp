@@ -47,7 +47,7 @@ std::string WindowsErrorText(unsigned long code) {
 }
 
 std::string RegistryStoreFile() {
-    // Where the platform keeps it: the machine root, as README describes.
+    // Where the platform keeps it: the machine root, as the man page describes (ENVIRONMENT).
     std::filesystem::path root;
     if (const char* prefix = std::getenv("WINAPI_PREFIX"); prefix && *prefix) {
         root = prefix;

@@ -1,49 +1,86 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the demo need, when they are missing.
-# Usage: scripts/setup.sh [--bench]   (--bench adds what the comparison benchmark runs)
+# SPDX-License-Identifier: ISC
+# Installs the Debian packages that a goal needs, when they are missing. Each goal takes only its
+# own group and the groups it builds on, so `make demo` does not pull in the hosts, Wine or the
+# benchmarks' tools.
+# Usage: scripts/setup.sh GOAL...
+#   demo     a Release build of the plug-in, vibrato-host and the LV2/LADSPA plug-ins; sox for
+#            the demo's input and its spectrogram
+#   test     demo, plus the tests: GoogleTest, the style tools, clang (the clang, fuzz builds), the
+#            Linux audio hosts the plug-ins are tried in, and the Windows group
+#   windows  the 32-bit Windows cross build and Wine to run its tests (adds the i386 architecture)
+#   bench    test, plus what the comparison with other vibrato effects runs
+# Run as a normal user it installs nothing: it names what is missing and the one line to run.
 set -euo pipefail
 
-packages=(
-  cmake make g++ pkg-config clang llvm clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
+demo_packages=(
+  cmake make g++ pkg-config llvm
   libsndfile1-dev libpugixml-dev libcli11-dev libsqlite3-dev
-  sox libsox-fmt-all
-  git cmake-format
-  dpkg-dev file
+  lv2-dev ladspa-sdk
+  sox
 )
-# The LV2 and LADSPA plug-ins: their headers and lilv to build them, and the Linux audio hosts that
-# their tests run them in (lv2_validate is in lv2-dev, sord_validate in sordi; GStreamer runs the
-# LV2 plug-ins through gstreamer1.0-plugins-bad; Ardour's headless Lua session tool is in ardour).
-packages+=(
-  lv2-dev liblilv-dev ladspa-sdk lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
+# The tests, the development build (with the benchmarks' programs) and the other CI builds, which
+# share one compiler cache; GNU MPFR is the reference the exact cosine's test holds it against.
+test_packages=(
+  clang clang-format cmake-format git dpkg-dev file ccache
+  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
+  libsox-fmt-all
+)
+# The plug-ins' tests run them in real hosts: lilv and its tools, lv2file, jalv on JACK, sord's
+# validator, ffmpeg, valgrind, GStreamer (the LV2 plug-ins through gstreamer1.0-plugins-bad),
+# Ardour's headless Lua session tool, and Audacity's scripting module under xvfb-run.
+test_packages+=(
+  liblilv-dev lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  ardour
+  ardour audacity xvfb xauth
 )
-# Audacity runs the LV2 and LADSPA plug-ins through its scripting module, under xvfb-run.
-packages+=(audacity)
-# ---- Windows: the 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, and
-# Wine 32-bit with a virtual X server to run its tests and draw its settings window, NSIS and zip
-# for its installer and zip. wine32 is an i386 package: setup adds the i386 architecture to dpkg
-# when it is missing.
-windows_packages=(mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth
-  imagemagick nsis zip)
-packages+=("${windows_packages[@]}")
-needs_i386=false
-dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=true
+# The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, Wine 32-bit
+# with a virtual X server to run its tests and draw its settings window, and NSIS and zip for its
+# installer and zip. wine32 is an i386 package: setup adds the i386 architecture to dpkg when it
+# is missing.
+windows_packages=(
+  cmake make pkg-config llvm
+  mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth imagemagick nsis zip
+)
+bench_packages=(tap-plugins ffmpeg valgrind time)
 
-if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(ffmpeg tap-plugins ladspa-sdk valgrind time)
-fi
+usage() {
+  echo "usage: $0 demo|test|windows|bench..." >&2
+  exit 2
+}
+[[ $# -ge 1 ]] || usage
+
+packages=()
+for goal in "$@"; do
+  case $goal in
+    demo) packages+=("${demo_packages[@]}") ;;
+    test) packages+=("${demo_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+    windows) packages+=("${windows_packages[@]}") ;;
+    bench | --bench)
+      packages+=("${demo_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}")
+      packages+=("${bench_packages[@]}")
+      ;;
+    *) usage ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
+  dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 && $needs_i386 == false ]] && exit 0
+needs_i386=false
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || needs_i386=true
+fi
+[[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -ne 0 ]]; then
-  echo "setup: these Debian packages are missing: ${missing[*]}" >&2
-  echo "setup: run as root, or: sudo apt-get install ${missing[*]}" >&2
+  echo "setup: missing Debian packages: ${missing[*]}" >&2
+  [[ $needs_i386 == true ]] && echo "setup: wine32 needs the i386 architecture; this adds it" >&2
+  echo "setup: install them with this line, then run make again:" >&2
+  echo >&2
+  echo "    sudo $(realpath --relative-to=. "$0") $*" >&2
+  echo >&2
   exit 1
 fi
 echo "setup: installing ${missing[*]}"
