@@ -62,6 +62,15 @@ TEST(StartUp, LoadingAndUnloadingCreatesNothing) {
     EXPECT_FALSE(fs::exists(machine.path() / "ProgramData" / "Kelvora"));
 }
 
+// Four threads that open their first settings windows at once all find the language module.
+TEST(StartUp, TheFirstNeedFromFourThreadsAtOnce) {
+    ScopedMachineRoot machine;
+    const fs::path product = machine.path() / "ProgramData" / "Kelvora" / "Sonavell 5.0";
+    fs::create_directories(product);
+    std::ofstream(product / "Language.ini") << "[Language]\nPath=" GERMAN_RES "\n";
+    EXPECT_EQ(RunHostIn(machine.path() / "Program", "threads"), kGermanDialog);
+}
+
 TEST(StartUp, ProductFolderNamedBesideTheProgram) {
     const std::string longName(120, 'q');
     struct Row {

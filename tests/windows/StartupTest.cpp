@@ -96,6 +96,19 @@ TEST(StartUp, LoadingAndUnloadingCreatesNothing) {
     EXPECT_TRUE(fs::is_directory(product));
 }
 
+// Four threads that open their first settings windows at once all find the language module: it
+// is looked up once, and no thread sees the module state before the lookup has finished.
+TEST(StartUp, TheFirstNeedFromFourThreadsAtOnce) {
+    ScopedMachineRoot machine;
+    const std::string name = "Startup Threads Test";
+    const fs::path product = CommonAppData() / "Kelvora" / name;
+    fs::remove_all(product);
+    fs::create_directories(product);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Language", L"Path", GERMAN_DLL,
+                                           (product / "Language.ini").c_str()));
+    EXPECT_EQ(RunHostIn(ProgramNaming(machine, name), L"threads"), kGermanDialog);
+}
+
 TEST(StartUp, SettingsWindowFromTheConfiguredLanguageModule) {
     ScopedMachineRoot machine;
     const fs::path notAModule = machine.path() / "not a module.dll";
