@@ -58,7 +58,8 @@ BOOL CDialog::CreateWith(CreateFunction create, const void* context, CWnd* paren
     afx_internal::HookWindowCreate(this);
     HWND hwnd = create(context, parentWindow, AfxDlgProc);
     CWnd* neverAttached = afx_internal::UnhookWindowCreate();
-    if (hwnd != nullptr) return TRUE;
+    // A dialog destroyed during its WM_INITDIALOG may still come back as a handle.
+    if (hwnd != nullptr) return ::IsWindow(hwnd) ? TRUE : FALSE;
     // Without a window the object would never see WM_NCDESTROY; give it its end here, so that it
     // has one in every case. With a window that came and went it has had it already and may be
     // gone, so nothing of it is read.
