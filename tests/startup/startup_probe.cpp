@@ -90,21 +90,6 @@ int main(int argc, char** argv) {
     const testing_support::EntryPoints& api = plugin->api();
     if (argc > 2 && std::string(argv[2]) == "threads") return FromFourThreads(api);
 
-    auto host = std::make_unique<testing_support::HostWindow>();
-    EffectSettings source{};
-    source.frequency = 1.0;
-    source.dryLevel = 0.5;
-    source.depth = 50;
-    EffectSettings* record = nullptr;
-    api.copySettings(&record, &source);
-    if (HWND dialog = api.createSettingsWindow(host->get(), record)) {
-        std::printf("captions: %s|%s|%s|%s\n", Caption(dialog, 24617).c_str(),
-                    Caption(dialog, 24619).c_str(), Caption(dialog, 24621).c_str(),
-                    Caption(dialog, 24622).c_str());
-    } else {
-        std::printf("no window\n");
-    }
-    host.reset();
-    api.free(record);
+    std::printf("%s\n", OpenAndRead(api).c_str());
     return 0;
 }

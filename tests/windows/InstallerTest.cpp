@@ -10,11 +10,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "support/LoadedPlugin.h"
 
 namespace {
@@ -41,61 +41,14 @@ std::set<fs::path> MachineFiles() {
     return files;
 }
 
-struct Finished {
-    bool finished;
-    DWORD exitCode;
-    std::string output;
-};
+using testing_support::ChildOutcome;
 
-// Runs `command`, with `environmentEntry` ("NAME=value") added to the environment when not
-// empty, and collects its output; waits up to 120 s.
-Finished RunProgram(std::wstring command, const std::wstring& environmentEntry = L"") {
-    // A file of its own for each program: a process the program started (Wine's desktop among
-    // them) may hold the inherited handle on.
-    static int runs = 0;
-    const fs::path output =
-        fs::temp_directory_path() / (L"installer-test-output-" + std::to_wstring(++runs) + L".txt");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    std::wstring environment;
-    if (!environmentEntry.empty()) {
-        const wchar_t* inherited = GetEnvironmentStringsW();
-        for (const wchar_t* entry = inherited; *entry != 0; entry += wcslen(entry) + 1) {
-            environment.append(entry).push_back(L'\0');
-        }
-        environment.append(environmentEntry).push_back(L'\0');
-        environment.push_back(L'\0');
-    }
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(
-        nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-        environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process);
-    CloseHandle(out);
-    if (!started) return {false, GetLastError(), "not started"};
-    const bool finished = WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0;
-    DWORD code = 0;
-    if (finished) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    std::ifstream in(output, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::error_code ignored;
-    fs::remove(output, ignored);
-    return {finished, code, text};
+ChildOutcome RunProgram(const std::wstring& command, const std::wstring& environmentEntry = L"") {
+    return testing_support::RunChild(command, {L"", environmentEntry, 120000});
 }
 
 std::wstring Quoted(const fs::path& path) {
-    return L"\"" + path.wstring() + L"\"";
+    return testing_support::Quoted(path.wstring());
 }
 
 bool UninstallKeyExists() {
@@ -137,7 +90,7 @@ TEST(Installer, InstallsSilentlyRunsFromItsFolderAndUninstallsWithoutATrace) {
         const std::set<fs::path> before = MachineFiles();
         ASSERT_FALSE(UninstallKeyExists());
 
-        const Finished install = RunProgram(Quoted(SETUP_EXE) + L" /S" + row.options);
+        const ChildOutcome install = RunProgram(Quoted(SETUP_EXE) + L" /S" + row.options);
         ASSERT_TRUE(install.finished);
         ASSERT_EQ(0u, install.exitCode) << install.output;
         for (const wchar_t* file :
@@ -151,21 +104,21 @@ TEST(Installer, InstallsSilentlyRunsFromItsFolderAndUninstallsWithoutATrace) {
         EXPECT_EQ(Quoted(folder / L"Uninstall.exe"), UninstallValue(L"UninstallString"));
 
         // The tests' host, from the build's folder, on the installed DLL.
-        const Finished host =
+        const ChildOutcome host =
             RunProgram(Quoted(bin / L"win_host_layout_test.exe"),
                        L"VIBRATO_TEST_PLUGIN=" + (folder / L"Plugin.dll").wstring());
         EXPECT_TRUE(host.finished);
         EXPECT_EQ(0u, host.exitCode) << host.output;
         EXPECT_NE(std::string::npos, host.output.find("[  PASSED  ]")) << host.output;
         // The installed DLL's window, in German when the installer set the module up.
-        const Finished window =
+        const ChildOutcome window =
             RunProgram(Quoted(bin / L"startup_probe.exe") + L" " + Quoted(folder / L"Plugin.dll"));
         EXPECT_EQ(row.german ? "loaded\r\ncaptions: Frequenz|Tiefe|Trocken:|Nass:\r\n"
                              : "loaded\r\ncaptions: Frequency|Depth|Dry:|Wet:\r\n",
                   window.output);
 
         // The uninstaller copies itself away and returns at once; its copy does the work.
-        const Finished uninstall = RunProgram(Quoted(folder / L"Uninstall.exe") + L" /S");
+        const ChildOutcome uninstall = RunProgram(Quoted(folder / L"Uninstall.exe") + L" /S");
         ASSERT_TRUE(uninstall.finished);
         EXPECT_EQ(0u, uninstall.exitCode);
         for (int waited = 0; fs::exists(folder) && waited < 600; ++waited) {

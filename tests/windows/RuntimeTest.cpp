@@ -6,52 +6,34 @@
 #include <filesystem>
 #include <string>
 
+#include "ChildProcess.h"
 #include "support/LoadedPlugin.h"
 
 namespace {
 
 constexpr DWORD kTimeoutMs = 60000;
 
-struct Outcome {
-    bool finished;
-    DWORD exitCode;
-};
-
-Outcome RunProbe(const wchar_t* mode) {
-    std::wstring program = (testing_support::BinaryFolder() / L"runtime_probe.exe").wstring();
-    std::wstring command = L"\"" + program + L"\" " + mode;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
-        return {false, GetLastError()};
-    }
-    const bool finished = WaitForSingleObject(process.hProcess, kTimeoutMs) == WAIT_OBJECT_0;
-    DWORD code = 0;
-    if (finished) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 99);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return {finished, code};
+testing_support::ChildOutcome RunProbe(const wchar_t* mode) {
+    const std::wstring program = (testing_support::BinaryFolder() / L"runtime_probe.exe").wstring();
+    return testing_support::RunChild(testing_support::Quoted(program) + L" " + mode,
+                                     {L"", L"", kTimeoutMs});
 }
 
 TEST(Runtime, UnloadingWhileACallingThreadLivesEndsCleanly) {
-    const Outcome outcome = RunProbe(L"unload");
+    const testing_support::ChildOutcome outcome = RunProbe(L"unload");
+    ASSERT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.finished) << "the probe hung";
-    EXPECT_EQ(0u, outcome.exitCode);
+    EXPECT_EQ(0u, outcome.exitCode) << outcome.output;
 }
 
 // What docs/windows.md tells a host: its read callback must not throw. An exception thrown there
 // cannot unwind through Plugin.dll's frames; the host's run-time ends the process at once.
 TEST(Runtime, AnExceptionFromTheReadCallbackEndsTheHostInTerminate) {
     constexpr DWORD kAbortExitCode = 3;
-    const Outcome outcome = RunProbe(L"throw");
+    const testing_support::ChildOutcome outcome = RunProbe(L"throw");
+    ASSERT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.finished) << "the probe hung";
-    EXPECT_EQ(kAbortExitCode, outcome.exitCode);
+    EXPECT_EQ(kAbortExitCode, outcome.exitCode) << outcome.output;
 }
 
 // A plain LoadLibrary of the full path, from a program in another folder: nothing beside the DLL

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "support/LoadedPlugin.h"
 #include "support/ScopedMachineRoot.h"
 
@@ -35,35 +36,13 @@ std::string RunHostIn(const fs::path& folder, const std::wstring& mode = L"") {
     fs::create_directories(folder);
     fs::copy_file(bin / L"startup_probe.exe", folder / L"startup_probe.exe",
                   fs::copy_options::overwrite_existing);
-    const fs::path output = folder / "output.txt";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, 0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return "no output file";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
     const fs::path program = folder / "startup_probe.exe";
-    std::wstring command =
-        L"\"" + program.wstring() + L"\" \"" + (bin / L"Plugin.dll").wstring() + L"\" " + mode;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, folder.c_str(), &startup, &process);
-    CloseHandle(out);
-    if (!started) return "no process";
-    DWORD code = 1;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    std::ifstream in(output, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return code == 0 ? text : text + " (failed)";
+    const testing_support::ChildOutcome run = testing_support::RunChild(
+        testing_support::Quoted(program.wstring()) + L" " +
+            testing_support::Quoted((bin / L"Plugin.dll").wstring()) + L" " + mode,
+        {folder.wstring(), L"", 60000});
+    if (!run.started) return "no process";
+    return run.finished && run.exitCode == 0 ? run.output : run.output + " (failed)";
 }
 
 // A program folder whose appdatadefault.ini names `product`.
