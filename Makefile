@@ -66,6 +66,8 @@ bench:
 	$(AS_OWNER) bench/run.sh build/bin
 	# The LV2 plug-in against the plug-in's own entry points.
 	$(AS_OWNER) bench/lv2.sh build/bin build/lib
+	# The click measure of a control's move, beside Calf, gx and TAP.
+	$(AS_OWNER) bench/clicks.sh build/bin build/lib
 
 # The Debian package of the Release build, in build-release/.
 package: setup

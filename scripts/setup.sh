@@ -28,11 +28,12 @@ test_packages=(
 )
 # The plug-ins' tests run them in real hosts: lilv and its tools, lv2file, jalv on JACK, sord's
 # validator, ffmpeg, valgrind, GStreamer (the LV2 plug-ins through gstreamer1.0-plugins-bad),
-# Ardour's headless Lua session tool, and Audacity's scripting module under xvfb-run.
+# Ardour's headless Lua session tool, Audacity's scripting module under xvfb-run, and ecasound's
+# command line.
 test_packages+=(
   liblilv-dev lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  ardour audacity xvfb xauth
+  ardour audacity xvfb xauth ecasound
 )
 # The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, Wine 32-bit
 # with a virtual X server to run its tests and draw its settings window, and NSIS and zip for its
@@ -42,7 +43,8 @@ windows_packages=(
   cmake make pkg-config llvm
   mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth imagemagick nsis zip
 )
-bench_packages=(tap-plugins ffmpeg valgrind time)
+# The peers of the comparisons: TAP, Calf and guitarix's vibrato and chorus effects.
+bench_packages=(tap-plugins calf-plugins guitarix-lv2 ffmpeg valgrind time)
 
 usage() {
   echo "usage: $0 demo|test|windows|bench..." >&2
