@@ -23,7 +23,7 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q \
 cd "$WORK"
 # The latency at the default depth range, as the CLAP plug-in reports it.
 make_input probe.wav 48000 2 0.05
-expected_latency=$("$BIN/clap_host" "$LIB/clap/vibrato/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
+expected_latency=$("$BIN/clap_host" "$LIB/clap/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
   probe.wav probe-out.wav | sed -n 's/^latency //p')
 # Ardour 7.3's Lua tool dies now and then of a corrupted heap, with or without our plug-ins
 # (tests/lv2/ardour_session.sh counts it): a run that dies of a signal is made afresh, up to 5 times.

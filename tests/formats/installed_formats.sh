@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
 # VST3, CLAP and the JACK programs where `cmake --install` puts them: lib/vst3/NAME.vst3 and
-# lib/clap/vibrato/NAME.clap, the programs in bin/, each finding the product's libraries from there. The
+# lib/clap/NAME.clap, the programs in bin/, each finding the product's libraries from there. The
 # installed CLAP plug-in gives vibrato-host's samples; Ardour's VST3 scanner lists the installed
 # bundles. Usage: installed_formats.sh BIN_DIR LIB_DIR BUILD_DIR
 source "$(dirname "$0")/../lv2/common.sh"
@@ -13,11 +13,11 @@ host_reference in.wav ref.wav 2.3 70 30
 
 for layout in mono stereo; do
   bundle=prefix/lib/vst3/vibrato-$layout.vst3
-  for file in $bundle/Contents/x86_64-linux/vibrato-$layout.so prefix/lib/clap/vibrato/vibrato-$layout.clap \
+  for file in $bundle/Contents/x86_64-linux/vibrato-$layout.so prefix/lib/clap/vibrato-$layout.clap \
     prefix/bin/vibrato-jack-$layout prefix/share/man/man1/vibrato-jack-$layout.1.gz; do
     [[ -f $file ]] || fail "cmake --install put no ${file#prefix/}"
   done
-  for file in $bundle/Contents/x86_64-linux/vibrato-$layout.so prefix/lib/clap/vibrato/vibrato-$layout.clap \
+  for file in $bundle/Contents/x86_64-linux/vibrato-$layout.so prefix/lib/clap/vibrato-$layout.clap \
     prefix/bin/vibrato-jack-$layout; do
     missing=$(ldd "$file" | grep 'not found' || true)
     [[ -z $missing ]] || fail "${file#prefix/} misses $missing"
@@ -25,7 +25,7 @@ for layout in mono stereo; do
       fail "${file#prefix/} does not take the installed libwinapi.so"
   done
 done
-"$BIN/clap_host" prefix/lib/clap/vibrato/vibrato-stereo.clap com.kelvora.vibrato.stereo in.wav clap.wav \
+"$BIN/clap_host" prefix/lib/clap/vibrato-stereo.clap com.kelvora.vibrato.stereo in.wav clap.wav \
   --set Rate=2.3 --set Mix=70 --set Depth=30 --set "Depth range=30" > /dev/null
 same_audio ref.wav clap.wav
 echo "installed CLAP plug-in: vibrato-host's samples bit for bit"

@@ -70,7 +70,7 @@ for row in "mono 1" "stereo 2"; do
   ports=$(jack_lsp -t | paste - - | grep -F "$client:" | grep 'audio$' | cut -f1 | sort)
   [[ $ports == "$expected_ports" ]] || fail "$layout: ports are: $ports"
 
-  expected=$("$BIN/clap_host" "$LIB/clap/vibrato/vibrato-$layout.clap" com.kelvora.vibrato.$layout \
+  expected=$("$BIN/clap_host" "$LIB/clap/vibrato-$layout.clap" com.kelvora.vibrato.$layout \
     <(sox probe.wav -t wav -c "$channels" - 2> /dev/null) probe-out.wav | sed -n 's/^latency //p')
   if [[ $MODE == jalv ]]; then
     grep -qx "UI: *urn:kelvora:vibrato:ui" program-$layout.log ||

@@ -13,7 +13,7 @@ cd "$WORK"
 run() {
   local format=$1 layout=$2 in=$3 out=$4 block=$5 rate=$6 mix=$7 depth=$8
   if [[ $format == clap ]]; then
-    "$BIN/clap_host" "$CLAP/vibrato/vibrato-$layout.clap" com.kelvora.vibrato.$layout "$in" "$out" \
+    "$BIN/clap_host" "$CLAP/vibrato-$layout.clap" com.kelvora.vibrato.$layout "$in" "$out" \
       --block "$block" --set Rate="$rate" --set Mix="$mix" --set Depth="$depth" \
       --set "Depth range=$depth"
   else
@@ -71,7 +71,7 @@ sox long.wav late.wav trim ${offset}s
 for sync in 1 0; do
   for start in early late; do
     beat=$([[ $start == early ]] && echo 0 || echo 0.5)
-    "$BIN/clap_host" "$CLAP/vibrato/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
+    "$BIN/clap_host" "$CLAP/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
       $([[ $start == early ]] && echo long.wav || echo late.wav) $start-out.wav --block 375 \
       --tempo 120 --beat $beat --set Mix=70 --set Depth=30 --set "Depth range=30" \
       --set "Tempo sync=$sync" --set "Note value=2" > /dev/null

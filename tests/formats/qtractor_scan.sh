@@ -11,7 +11,7 @@ SCANNER=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
 }
 for row in "mono 1:1" "stereo 2:2"; do
   read -r layout ports <<< "$row"
-  file=$LIB/clap/vibrato/vibrato-$layout.clap
+  file=$LIB/clap/vibrato-$layout.clap
   # (In the sanitizer build the sanitizers' runtimes go first, as an instrumented plug-in needs.)
   listed=$(echo "CLAP:$file" | LD_PRELOAD=${SANITIZER_RUNTIMES:-} ASAN_OPTIONS=detect_leaks=0 \
     timeout 60 "$SCANNER" 2> /dev/null)
