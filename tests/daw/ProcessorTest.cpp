@@ -154,6 +154,47 @@ TEST(DawProcessor, DepthIsHeldWithinTheRange) {
     EXPECT_EQ(expected, Render(processor, input, 64));
 }
 
+// A DAW knob between whole numbers is taken as it is, not rounded to the nearest whole value: the
+// output at rest lies between its whole neighbours' and differs from both.
+TEST(DawProcessor, ValuesBetweenWholeNumbersAreTakenAsTheyAre) {
+    const Channels input = {Signal(12000, 0.021)};
+    struct Case {
+        const char* name;
+        float Controls::*field;
+        float below, between, above;
+    };
+    const Case cases[] = {
+        {"mix", &Controls::mix, 40.0f, 40.5f, 41.0f},
+        {"depth", &Controls::depth, 30.0f, 30.25f, 31.0f},
+    };
+    const auto rest = [&](const Case& c, float value) {
+        Processor processor;
+        EXPECT_TRUE(processor.Prepare(48000, 1));
+        Controls controls;
+        controls.depthRange = 31;
+        controls.*c.field = value;
+        processor.SetControls(controls);
+        processor.Reset();
+        return Render(processor, input, 64)[0];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> below = rest(c, c.below), between = rest(c, c.between),
+                                 above = rest(c, c.above);
+        double fromBelow = 0, fromAbove = 0, outside = 0;
+        for (size_t i = 0; i < input[0].size(); ++i) {
+            fromBelow = std::max(fromBelow, std::fabs(double{between[i]} - below[i]));
+            fromAbove = std::max(fromAbove, std::fabs(double{between[i]} - above[i]));
+            const double low = std::min(below[i], above[i]), high = std::max(below[i], above[i]);
+            if (c.field == &Controls::mix)
+                outside = std::max({outside, low - between[i], between[i] - high});
+        }
+        EXPECT_GT(fromBelow, 1e-4);
+        EXPECT_GT(fromAbove, 1e-4);
+        EXPECT_LT(outside, 1e-6);  // the mix is a crossfade: each sample between its neighbours'
+    }
+}
+
 // The dry signal is the input delayed by the latency whatever the depth does: at mix 0 a depth
 // sweep leaves the output exactly the delayed input, and bypass gives the same.
 TEST(DawProcessor, DryShareStaysTheDelayedInputWhileDepthMoves) {
