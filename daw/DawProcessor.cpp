@@ -31,6 +31,17 @@ constexpr double kGlideSeconds = 0.015;
 
 const float kSilence[kHistoryMaxAppend] = {};
 
+// With tempo sync on and the song playing, the LFO phase is worked out from the song frame at
+// every multiple of this many frames and summed one step per frame between them: a frame's phase
+// then depends on its song frame alone, not on where the host's blocks begin, so that a render is
+// the same bit for bit whatever pre-roll or block size the host gives.
+constexpr int32_t kSyncGridFrames = 256;
+
+int32_t FramesIntoGridCell(int64_t songFrame) {
+    return static_cast<int32_t>(((songFrame % kSyncGridFrames) + kSyncGridFrames) %
+                                kSyncGridFrames);
+}
+
 }  // namespace
 
 // Everything the audio path touches, sized and touched by Prepare.
@@ -55,6 +66,13 @@ struct Processor::State {
     Glide step;    // LFO phase step per frame
     bool gliding = false;
     bool fresh = true;  // no Process since Reset: controls land without a glide
+
+    // The song frame of the next frame, when the host's transport is playing (positioned), and
+    // whether `phase` is the synced phase of that frame, summed from the last grid point
+    // (anchored).
+    int64_t songFrame = 0;
+    bool positioned = false;
+    bool anchored = false;
 
     ~State() {
         for (float*& window : windows) {
@@ -142,6 +160,7 @@ void Processor::Reset() {
     s.step.Land();
     s.gliding = false;
     s.fresh = true;
+    s.anchored = false;
 }
 
 void Processor::SetControls(const Controls& controls) {
@@ -161,6 +180,8 @@ void Processor::SetControls(const Controls& controls) {
     s.step.SetTarget(s.targets.increment);
     // A synced LFO takes its phase from the song position: its step follows the tempo at once.
     if (s.targets.synced) s.step.Land();
+    if (s.targets.synced != before.synced || s.targets.periodFrames != before.periodFrames)
+        s.anchored = false;
     if (s.fresh) {
         s.dry.Land();
         s.swing.Land();
@@ -175,15 +196,28 @@ void Processor::SetTransport(const Transport& transport) {
     const bool newTempo = transport.valid != s.transport.valid ||
                           transport.beatsPerMinute != s.transport.beatsPerMinute;
     s.transport = transport;
-    if (!s.prepared || !s.controls.sync) return;
-    if (transport.valid && transport.playing) s.phase = SyncedPhase(s.controls, transport);
-    // The step follows the tempo, worked out only when it changes.
-    if (!newTempo) return;
-    const Targets synced = DeriveTargets(s.controls, transport, s.sampleRate);
-    s.targets.increment = synced.increment;
-    s.step.SetTarget(synced.increment);
-    s.step.Land();
-    s.gliding = !AllSettled(s);
+    if (!s.prepared) return;
+    // What follows the tempo is worked out only when it changes.
+    if (newTempo) {
+        const Targets timed = DeriveTargets(s.controls, transport, s.sampleRate);
+        s.targets.framesPerBeat = timed.framesPerBeat;
+        s.targets.periodFrames = timed.periodFrames;
+        s.anchored = false;
+        if (s.controls.sync) {
+            // A synced LFO takes its phase from the song position: its step follows at once.
+            s.targets.increment = timed.increment;
+            s.step.SetTarget(timed.increment);
+            s.step.Land();
+            s.gliding = !AllSettled(s);
+        }
+    }
+    int64_t frame = 0;
+    const bool positioned = SongFrame(transport, s.targets.framesPerBeat, frame);
+    // A position that continues the last block keeps the phase summed so far; any other (a
+    // start, a loop, a jump) works it out again from the song frame.
+    if (!positioned || !s.positioned || frame != s.songFrame) s.anchored = false;
+    s.positioned = positioned;
+    s.songFrame = frame;
 }
 
 uint32_t Processor::LatencyFrames() const {
@@ -207,9 +241,20 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     float* pieces[kMaxProcessorChannels] = {};
     SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
     uint32_t done = 0;
+    const bool locked = s.targets.synced && s.positioned;
+    if (!locked) s.anchored = false;
     while (done < frames) {
-        const uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
-                                         : static_cast<uint32_t>(kMaxSliceFrames);
+        uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
+                                   : static_cast<uint32_t>(kMaxSliceFrames);
+        if (locked) {
+            const int32_t into = FramesIntoGridCell(s.songFrame);
+            if (!s.anchored) {
+                s.phase = SyncedPhase(s.songFrame - into, s.targets.periodFrames);
+                for (int32_t j = 0; j < into; ++j) s.phase += s.targets.increment;
+                s.anchored = true;
+            }
+            limit = std::min(limit, static_cast<uint32_t>(kSyncGridFrames - into));
+        }
         const auto length = static_cast<int32_t>(std::min(frames - done, limit));
         const auto bytes = static_cast<size_t>(length) * sizeof(float);
         for (int k = 0; k < s.channels; ++k) {
@@ -247,7 +292,12 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
             if (out[k] != nullptr) std::memcpy(out[k] + done, pieces[k], bytes);
         }
         done += static_cast<uint32_t>(length);
+        if (locked) {
+            s.songFrame += length;
+            if (FramesIntoGridCell(s.songFrame) == 0) s.anchored = false;
+        }
     }
+    if (!locked && s.positioned) s.songFrame += frames;
 }
 
 }  // namespace vibrato::daw
