@@ -193,6 +193,8 @@ void Processor::SetControls(const Controls& controls) {
 
 void Processor::SetTransport(const Transport& transport) {
     State& s = *state_;
+    // A host without a transport says so on every block: nothing to do.
+    if (!transport.valid && !s.transport.valid) return;
     const bool newTempo = transport.valid != s.transport.valid ||
                           transport.beatsPerMinute != s.transport.beatsPerMinute;
     s.transport = transport;
@@ -225,24 +227,51 @@ uint32_t Processor::LatencyFrames() const {
     return s.prepared ? static_cast<uint32_t>(s.targets.halfDepth) : 0u;
 }
 
+namespace {
+// Whether the sweep can work in the outputs, each holding its own channel's input: it saves every
+// channel's input before it writes any output, unless an output is another channel's input.
+bool WorksInTheOutputs(int channels, const float* const* in, float* const* out) {
+    static_assert(kMaxProcessorChannels == 2);
+    if (out[0] == nullptr) return false;
+    return channels == 1 || (out[1] != nullptr && out[0] != in[1] && out[1] != in[0]);
+}
+}  // namespace
+
 void Processor::Process(const float* const* in, float* const* out, uint32_t frames) {
     State& s = *state_;
     if (!s.prepared) return;
     s.fresh = false;
-    // Works in the outputs where each can hold its own channel's input: the sweep saves every
-    // channel's input before it writes any output, unless an output is another channel's input.
-    bool direct = true;
+    const bool direct = WorksInTheOutputs(s.channels, in, out);
+    // What a host sends most, a block of one piece with the controls at rest and the sweep free
+    // running, goes straight to the sweep; the rest cut into pieces.
+    if (!direct || s.gliding || s.targets.synced ||
+        frames > static_cast<uint32_t>(kMaxSliceFrames)) {
+        ProcessPieces(in, out, frames, direct);
+        return;
+    }
+    s.anchored = false;
+    float* pieces[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
     for (int k = 0; k < s.channels; ++k) {
-        if (out[k] == nullptr) direct = false;
-        for (int j = 0; j < s.channels; ++j) {
-            if (j != k && static_cast<const float*>(out[k]) == in[j]) direct = false;
+        if (in[k] == nullptr) {
+            std::memset(out[k], 0, frames * sizeof(float));
+        } else if (out[k] != in[k]) {
+            std::memmove(out[k], in[k], frames * sizeof(float));
         }
     }
+    SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
+    s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
+                             s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);
+    if (s.positioned) s.songFrame += frames;
+}
+
+void Processor::ProcessPieces(const float* const* in, float* const* out, uint32_t frames,
+                              bool direct) {
+    State& s = *state_;
     float* pieces[kMaxProcessorChannels] = {};
     SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
-    uint32_t done = 0;
     const bool locked = s.targets.synced && s.positioned;
     if (!locked) s.anchored = false;
+    uint32_t done = 0;
     while (done < frames) {
         uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
                                    : static_cast<uint32_t>(kMaxSliceFrames);

@@ -73,6 +73,11 @@ class Processor {
     struct State;
 
   private:
+    // Process in pieces: while a control glides, with sync, for more than one piece, or where
+    // the outputs cannot hold the work.
+    [[gnu::noinline]] void ProcessPieces(const float* const* in, float* const* out, uint32_t frames,
+                                         bool direct);
+
     std::unique_ptr<State> state_;
 };
 
