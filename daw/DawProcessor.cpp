@@ -21,7 +21,7 @@ namespace vibrato::daw {
 namespace {
 
 constexpr int kMaxProcessorChannels = 2;
-// The highest rate Prepare takes: twice 768 kHz, for hosts that offer more.
+// The highest sample rate Prepare takes: twice 768 kHz, for hosts that offer more.
 constexpr double kMaxSampleRate = 1536000.0;
 
 // Mix, depth, rate and bypass glide with this time constant per pole: 99 % of a step after
@@ -50,7 +50,7 @@ struct Processor::State {
     int channels = 0;
     int32_t sampleRate = 0;
     float* windows[kMaxProcessorChannels] = {};
-    // The piece being processed, when the outputs cannot serve (an output that is another
+    // The slice being processed, when the outputs cannot serve (an output that is another
     // channel's input, or one not connected).
     std::vector<float> scratch;
     CosineCarry carry{};
@@ -60,10 +60,10 @@ struct Processor::State {
     bool controlsSet = false;
     Targets targets;
     Transport transport;
-    Glide dry;     // share of the centre tap
-    Glide swing;   // LFO swing in samples
-    Glide bypass;  // 0 on, 1 bypassed
-    Glide step;    // LFO phase step per frame
+    Glide dry;        // share of the centre tap
+    Glide halfSwing;  // the LFO's half swing in samples
+    Glide bypass;     // 0 on, 1 bypassed
+    Glide step;       // LFO phase step per frame
     bool gliding = false;
     bool fresh = true;  // no Process since Reset: controls land without a glide
 
@@ -84,7 +84,7 @@ struct Processor::State {
 
 namespace {
 bool AllSettled(const Processor::State& s) {
-    return s.dry.Settled() && s.swing.Settled() && s.bypass.Settled() && s.step.Settled();
+    return s.dry.Settled() && s.halfSwing.Settled() && s.bypass.Settled() && s.step.Settled();
 }
 }  // namespace
 
@@ -101,10 +101,10 @@ bool Processor::Prepare(double sampleRate, int channels) {
     if (channels < 1 || channels > kMaxProcessorChannels) return false;
     if (!(sampleRate > 0.0) || sampleRate > kMaxSampleRate || sampleRate != std::floor(sampleRate))
         return false;
-    const auto rate = static_cast<int32_t>(sampleRate);
-    // The oldest tap of the longest piece at the widest range must stay inside the history.
-    const auto length = static_cast<int32_t>(
-        std::max<int64_t>(kHistoryLength, LongestDelayFrames(kMaxDepth, rate) + kMaxSliceFrames));
+    const auto framesPerSecond = static_cast<int32_t>(sampleRate);
+    // The oldest tap of the longest slice at the widest range must stay inside the history.
+    const auto length = static_cast<int32_t>(std::max<int64_t>(
+        kHistoryLength, LongestDelayFrames(kMaxDepth, framesPerSecond) + kMaxSliceFrames));
     try {
         s.scratch.assign(static_cast<size_t>(channels) * kMaxSliceFrames, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -122,15 +122,15 @@ bool Processor::Prepare(double sampleRate, int channels) {
         TouchHistoryWindow(s.windows[k]);
     }
     s.channels = channels;
-    s.sampleRate = rate;
+    s.sampleRate = framesPerSecond;
     const double glideFrames = kGlideSeconds * sampleRate;
     s.dry.Configure(glideFrames, 1e-9);
     s.bypass.Configure(glideFrames, 1e-9);
-    // A swing that lands this close moves the delay by far less than a sample's thousandth.
-    s.swing.Configure(glideFrames, 1e-6);
-    // A step that lands this close bends the LFO by far less than a millionth of a hertz.
+    // A half swing that lands this close moves the delay by far less than a sample's thousandth.
+    s.halfSwing.Configure(glideFrames, 1e-6);
+    // A step that lands this close bends the LFO by far less than a millionth of a framesPerSecond.
     s.step.Configure(glideFrames, 1e-13);
-    s.targets = DeriveTargets(s.controls, s.transport, rate);
+    s.targets = DeriveTargets(s.controls, s.transport, framesPerSecond);
     s.controlsSet = true;
     s.prepared = true;
     Reset();
@@ -151,11 +151,11 @@ void Processor::Reset() {
     s.carry = CosineCarry{};
     s.phase = 0.0;
     s.dry.SetTarget(s.targets.dryLevel);
-    s.swing.SetTarget(s.targets.amplitude);
+    s.halfSwing.SetTarget(s.targets.halfSwing);
     s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
     s.step.SetTarget(s.targets.increment);
     s.dry.Land();
-    s.swing.Land();
+    s.halfSwing.Land();
     s.bypass.Land();
     s.step.Land();
     s.gliding = false;
@@ -172,11 +172,11 @@ void Processor::SetControls(const Controls& controls) {
     const Targets before = s.targets;
     s.targets = DeriveTargets(controls, s.transport, s.sampleRate);
     s.dry.SetTarget(s.targets.dryLevel);
-    s.swing.SetTarget(s.targets.amplitude);
+    s.halfSwing.SetTarget(s.targets.halfSwing);
     s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
     // A new range moves the centre, which no glide can hide (hosts are told that it causes
-    // artifacts); the swing lands at once, so that it never passes the new centre's limit.
-    if (s.targets.halfDepth != before.halfDepth) s.swing.Land();
+    // artifacts); the half swing lands at once, so that it never passes the new centre's limit.
+    if (s.targets.centreFrames != before.centreFrames) s.halfSwing.Land();
     s.step.SetTarget(s.targets.increment);
     // A synced LFO takes its phase from the song position: its step follows the tempo at once.
     if (s.targets.synced) s.step.Land();
@@ -184,7 +184,7 @@ void Processor::SetControls(const Controls& controls) {
         s.anchored = false;
     if (s.fresh) {
         s.dry.Land();
-        s.swing.Land();
+        s.halfSwing.Land();
         s.bypass.Land();
         s.step.Land();
     }
@@ -224,7 +224,7 @@ void Processor::SetTransport(const Transport& transport) {
 
 uint32_t Processor::LatencyFrames() const {
     const State& s = *state_;
-    return s.prepared ? static_cast<uint32_t>(s.targets.halfDepth) : 0u;
+    return s.prepared ? static_cast<uint32_t>(s.targets.centreFrames) : 0u;
 }
 
 namespace {
@@ -242,15 +242,15 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     if (!s.prepared) return;
     s.fresh = false;
     const bool direct = WorksInTheOutputs(s.channels, in, out);
-    // What a host sends most, a block of one piece with the controls at rest and the sweep free
-    // running, goes straight to the sweep; the rest cut into pieces.
+    // What a host sends most, a block of one slice with the controls at rest and the sweep free
+    // running, goes straight to the sweep; the rest is cut into slices.
     if (!direct || s.gliding || s.targets.synced ||
         frames > static_cast<uint32_t>(kMaxSliceFrames)) {
-        ProcessPieces(in, out, frames, direct);
+        ProcessInSlices(in, out, frames, direct);
         return;
     }
     s.anchored = false;
-    float* pieces[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
+    float* slices[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
     for (int k = 0; k < s.channels; ++k) {
         if (in[k] == nullptr) {
             std::memset(out[k], 0, frames * sizeof(float));
@@ -258,17 +258,17 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
             std::memmove(out[k], in[k], frames * sizeof(float));
         }
     }
-    SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
     s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
                              s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);
     if (s.positioned) s.songFrame += frames;
 }
 
-void Processor::ProcessPieces(const float* const* in, float* const* out, uint32_t frames,
-                              bool direct) {
+void Processor::ProcessInSlices(const float* const* in, float* const* out, uint32_t frames,
+                                bool direct) {
     State& s = *state_;
-    float* pieces[kMaxProcessorChannels] = {};
-    SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
+    float* slices[kMaxProcessorChannels] = {};
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
     const bool locked = s.targets.synced && s.positioned;
     if (!locked) s.anchored = false;
     uint32_t done = 0;
@@ -287,11 +287,11 @@ void Processor::ProcessPieces(const float* const* in, float* const* out, uint32_
         const auto length = static_cast<int32_t>(std::min(frames - done, limit));
         const auto bytes = static_cast<size_t>(length) * sizeof(float);
         for (int k = 0; k < s.channels; ++k) {
-            pieces[k] = direct ? out[k] + done : s.scratch.data() + k * kMaxSliceFrames;
+            slices[k] = direct ? out[k] + done : s.scratch.data() + k * kMaxSliceFrames;
             if (in[k] == nullptr) {
-                std::memset(pieces[k], 0, bytes);
-            } else if (pieces[k] != in[k] + done) {
-                std::memmove(pieces[k], in[k] + done, bytes);
+                std::memset(slices[k], 0, bytes);
+            } else if (slices[k] != in[k] + done) {
+                std::memmove(slices[k], in[k] + done, bytes);
             }
         }
         const SweepParameters p = s.targets.Sweep(s.bypass.Target() == 1.0 && s.bypass.Settled());
@@ -299,26 +299,26 @@ void Processor::ProcessPieces(const float* const* in, float* const* out, uint32_
             s.phase = vibrato::Sweep(streams, length, p, s.phase);
         } else {
             double dryLevel[kSweepGlideFrames];
-            double amplitude[kSweepGlideFrames];
+            double halfSwing[kSweepGlideFrames];
             double increment[kSweepGlideFrames];
             const bool stepping = !s.step.Settled();
             for (int32_t j = 0; j < length; ++j) {
                 const double d = s.dry.Next();
                 const double b = s.bypass.Next();
                 dryLevel[j] = d + (1.0 - d) * b;
-                amplitude[j] = s.swing.Next();
+                halfSwing[j] = s.halfSwing.Next();
                 if (stepping) increment[j] = s.step.Next();
             }
-            const SweepGlide glide{dryLevel, amplitude, stepping ? increment : nullptr};
+            const SweepGlide glide{dryLevel, halfSwing, stepping ? increment : nullptr};
             s.phase = SweepGliding(streams, length, p, glide, s.phase);
             s.dry.LandWhenClose();
             s.bypass.LandWhenClose();
-            s.swing.LandWhenClose();
+            s.halfSwing.LandWhenClose();
             s.step.LandWhenClose();
             s.gliding = !AllSettled(s);
         }
         for (int k = 0; !direct && k < s.channels; ++k) {
-            if (out[k] != nullptr) std::memcpy(out[k] + done, pieces[k], bytes);
+            if (out[k] != nullptr) std::memcpy(out[k] + done, slices[k], bytes);
         }
         done += static_cast<uint32_t>(length);
         if (locked) {

@@ -54,8 +54,8 @@ Targets DeriveTargets(const Controls& controls, const Transport& transport, int3
     Targets t{};
     // As DryLevelFromStored, for a wet share that need not be whole.
     t.dryLevel = (kMix.max - static_cast<double>(c.mix)) / kMix.max;
-    t.amplitude = GeometryOfDepth(c.depth, sampleRate).amplitude;
-    t.halfDepth = GeometryOfDepth(c.depthRange, sampleRate).halfDepth;
+    t.halfSwing = GeometryOfDepth(c.depth, sampleRate).halfSwing;
+    t.centreFrames = GeometryOfDepth(c.depthRange, sampleRate).centreFrames;
     double frequency = FrequencyFromRate(c.rateHz);
     const double bpm =
         transport.valid && transport.beatsPerMinute > 0.0 && std::isfinite(transport.beatsPerMinute)

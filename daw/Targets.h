@@ -13,8 +13,8 @@ namespace vibrato::daw {
 
 struct Targets {
     double dryLevel;       // centre tap's share, 1 - mix / 100
-    double amplitude;      // LFO swing in samples, from depth (held within the range)
-    int32_t halfDepth;     // centre delay in whole samples, from the depth range: the latency
+    double halfSwing;      // the LFO's half swing in samples, from depth (held within the range)
+    int32_t centreFrames;  // centre delay in whole samples, from the depth range: the latency
     double increment;      // LFO phase step per frame
     double framesPerBeat;  // at the tempo tempo sync runs at (the host's, or 120 bpm)
     double periodFrames;   // with sync on: the note value's length in frames
@@ -24,7 +24,7 @@ struct Targets {
     // The sweep's parameters at rest: the targets, or the centre tap alone when bypassed.
     SweepParameters Sweep(bool bypassed) const {
         const double dry = bypassed ? 1.0 : dryLevel;
-        return {dry, 1.0 - dry, amplitude, halfDepth, increment};
+        return {dry, 1.0 - dry, halfSwing, centreFrames, increment};
     }
 };
 
