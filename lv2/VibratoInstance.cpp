@@ -178,7 +178,8 @@ void VibratoInstance::Run(uint32_t frames) {
             transport_.ReadPosition(urids_, object);
         }
     }
-    processor_.SetTransport(transport_.Current());
+    // Without urid:map the transport never leaves its default, which the processor holds.
+    if (readsTransport_) processor_.SetTransport(transport_.Current());
     ProcessFrom(done, frames - done);
 }
 
