@@ -35,12 +35,13 @@ test_packages+=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   ardour audacity xvfb xauth ecasound
 )
-# The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, and Wine 32-bit
-# with a virtual X server to run its tests and draw its settings window. wine32 is an i386
-# package: setup adds the i386 architecture to dpkg when it is missing.
+# The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, Wine 32-bit
+# with a virtual X server to run its tests and draw its settings window, and NSIS and zip for its
+# installer and zip. wine32 is an i386 package: setup adds the i386 architecture to dpkg when it
+# is missing.
 windows_packages=(
   cmake make pkg-config llvm
-  mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth imagemagick
+  mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth imagemagick nsis zip
 )
 # The peers of the comparisons: TAP, Calf and guitarix's vibrato and chorus effects.
 bench_packages=(tap-plugins calf-plugins guitarix-lv2 ffmpeg valgrind time)
