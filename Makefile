@@ -18,7 +18,7 @@ preset_build = $(AS_OWNER) cmake --preset $(1) && $(AS_OWNER) cmake --build --pr
 preset_test = $(call preset_build,$(1)) && $(AS_OWNER) ctest --preset $(1) -j $(JOBS)
 
 .PHONY: all setup build test demo test-release test-clang test-sanitize test-tsan fuzz bench \
-	package clean windows test-windows windows-picture windows-package
+	package clean windows test-windows windows-picture windows-package formats-pictures
 
 all: build
 
@@ -95,3 +95,7 @@ windows-package: windows
 # draws it, under Xvfb, into docs/.
 windows-picture: windows
 	$(AS_OWNER) tests/windows/settings_picture.sh build-win32/bin docs
+
+# The settings window of the VST3 and CLAP plug-ins and the JACK program, under Xvfb, into docs/.
+formats-pictures: build
+	$(AS_OWNER) formats/dpf/pictures.sh build/bin docs

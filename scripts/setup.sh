@@ -20,10 +20,10 @@ demo_packages=(
   sox
 )
 # The tests, the development build (with the benchmarks' programs) and the other CI builds, which
-# share one compiler cache; GNU MPFR is the reference the exact cosine's test holds it against.
+# share one compiler cache.
 test_packages=(
   clang clang-format cmake-format git dpkg-dev file ccache
-  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   libsox-fmt-all
 )
 # The plug-ins' tests run them in real hosts: lilv and its tools, lv2file, jalv on JACK, sord's
@@ -35,6 +35,11 @@ test_packages+=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   ardour audacity xvfb xauth ecasound
 )
+# VST3, CLAP and the JACK programs with their window: DPF's sources (dpf-source) and the OpenGL
+# and X11 headers its window toolkit builds on; their tests run them in Qtractor's plug-in scanner
+# and on a dummy JACK server, and move the window with xdotool under Xvfb (ImageMagick takes its
+# pictures).
+test_packages+=(dpf-source libgl-dev libx11-dev qtractor xdotool imagemagick)
 # The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, Wine 32-bit
 # with a virtual X server to run its tests and draw its settings window, and NSIS and zip for its
 # installer and zip. wine32 is an i386 package: setup adds the i386 architecture to dpkg when it
