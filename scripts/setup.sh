@@ -28,11 +28,12 @@ test_packages=(
 )
 # The plug-ins' tests run them in real hosts: lilv and its tools, lv2file, jalv on JACK, sord's
 # validator, ffmpeg, valgrind, GStreamer (the LV2 plug-ins through gstreamer1.0-plugins-bad),
-# Ardour's headless Lua session tool, and Audacity's scripting module under xvfb-run.
+# Ardour's headless Lua session tool, and Audacity's scripting module under xvfb-run; gdb reads
+# the core of a host that crashed, to tell a crash of the plug-in from the host's own.
 test_packages+=(
   liblilv-dev lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  ardour audacity xvfb xauth
+  ardour audacity xvfb xauth gdb
 )
 # The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, and Wine 32-bit
 # with a virtual X server to run its tests and draw its settings window. wine32 is an i386
