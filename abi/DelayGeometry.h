@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "abi/ParameterTable.h"
+
 namespace vibrato {
 
-// Depth control range; it maps onto a delay swing of 1 to 100 ms.
-inline constexpr int32_t kMinDepth = 1;
-inline constexpr int32_t kMaxDepth = 100;
+// The depth control's range as whole numbers; it maps onto a delay swing of as many ms.
+inline constexpr int32_t kMinDepth = static_cast<int32_t>(kDepth.min);
+inline constexpr int32_t kMaxDepth = static_cast<int32_t>(kDepth.max);
 
 // lo + (hi - lo + 1)^((value - lo) / (hi - lo)) - 1: maps lo..hi onto itself exponentially.
 inline double ExponentialScale(double value, double lo, double hi) {
@@ -24,7 +26,7 @@ inline double MsToSamples(double ms, int32_t sampleRate) {
 
 // The delay swing of a depth control value, in ms.
 inline double DepthMs(int32_t depth) {
-    return ExponentialScale(static_cast<double>(depth), 1.0, 100.0);
+    return ExponentialScale(static_cast<double>(depth), kDepth.min, kDepth.max);
 }
 
 // Where the taps lie at a depth and rate: the LFO swings `amplitude` samples either side of a

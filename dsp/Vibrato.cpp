@@ -6,6 +6,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "abi/ParameterTable.h"
 #include "dsp/LfoCosine.h"
 #include "dsp/MixChannel.h"
 
@@ -40,7 +41,7 @@ const DepthTable depthTable;
 BlockParameters DeriveParameters(double frequency, double dryLevel, int32_t depth,
                                  int32_t sampleRate) {
     if (!(frequency >= 0.0)) frequency = 0.0;
-    if (frequency > 10.0) frequency = 10.0;
+    if (frequency > kRate.max) frequency = kRate.max;
     if (!(dryLevel >= 0.0)) dryLevel = 0.0;
     if (dryLevel > 1.0) dryLevel = 1.0;
     if (depth < kMinDepth) depth = kMinDepth;

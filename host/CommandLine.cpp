@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "abi/DelayGeometry.h"
+#include "abi/ParameterTable.h"
 #include "host/Errors.h"
 #include "host/Lv2PresetExport.h"
 #include "host/Pipeline.h"
@@ -107,25 +109,28 @@ void AddPresetOptions(CLI::App& command, PresetOptions& options, CLI::Option* lo
                            "Registry key of the preset, e.g. 'HKCU\\Software\\Vibrato\\Slow'");
     CLI::Option* xml =
         command.add_option("--preset-xml", options.xmlFile, "XML file of the preset");
-    const auto value = [&](auto& field) {
-        return [&options, &field](const auto& given) {
-            field = given;
-            options.anyValue = true;
-        };
+    // --rate, --mix and --depth: each named by its parameter's symbol and checked against its
+    // range in the musician's units.
+    const auto value = [&](const vibrato::ParameterRow& row, auto& field, const std::string& what,
+                           const std::string& after = "") {
+        using Value = typename std::remove_reference_t<decltype(field)>::value_type;
+        return command
+            .add_option_function<Value>(
+                "--" + std::string(row.symbol),
+                [&options, &field](const Value& given) {
+                    field = given;
+                    options.anyValue = true;
+                },
+                what + ", " + NumberText(row.min) + " to " + NumberText(row.max) + after)
+            ->transform(Decimal(row.min, row.max, row.kind == vibrato::ControlKind::Whole));
     };
+    const std::string depthSwing = " (" + NumberText(vibrato::DepthMs(vibrato::kMinDepth)) +
+                                   " to " + NumberText(vibrato::DepthMs(vibrato::kMaxDepth)) +
+                                   " ms of delay swing)";
     std::vector<CLI::Option*> values = {
-        command
-            .add_option_function<double>("--rate", value(options.values.rateHz),
-                                         "LFO rate in Hz, 0.1 to 10")
-            ->transform(Decimal(0.1, 10.0, false)),
-        command
-            .add_option_function<int32_t>("--mix", value(options.values.mixPercent),
-                                          "Wet share in percent, 0 to 100")
-            ->transform(Decimal(0, 100, true)),
-        command
-            .add_option_function<int32_t>("--depth", value(options.values.depth),
-                                          "Depth, 1 to 100 (1 to 100 ms of delay swing)")
-            ->transform(Decimal(1, 100, true)),
+        value(vibrato::kRate, options.values.rateHz, "LFO rate in Hz"),
+        value(vibrato::kMix, options.values.mixPercent, "Wet share in percent"),
+        value(vibrato::kDepth, options.values.depth, "Depth", depthSwing),
     };
     std::vector<CLI::Option*> places = {ini, registry, xml};
     if (location != nullptr) places.push_back(location);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "abi/ParameterUnits.h"
 #include "host/Errors.h"
 #include "host/PendingOutput.h"
 #include "host/PluginLibrary.h"
@@ -32,7 +33,8 @@ struct ControlValues {
 };
 
 ControlValues ValuesOf(const EffectSettings& record) {
-    return {record.frequency, std::lround((1.0 - record.dryLevel) * 100.0), record.depth};
+    return {record.frequency, std::lround(vibrato::WetPercentFromDryLevel(record.dryLevel)),
+            record.depth};
 }
 
 std::string DefaultLabel(const PresetSource& source) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "abi/DelayGeometry.h"
+#include "abi/ParameterUnits.h"
 #include "host/Errors.h"
 #include "host/Text.h"
 
@@ -100,7 +101,7 @@ Record CopyRecord(const PluginLibrary& library, const EffectSettings& source) {
 }
 
 ParameterView ViewParameters(const EffectSettings& record) {
-    return {record.frequency, (1.0 - record.dryLevel) * 100.0, record.depth,
+    return {record.frequency, vibrato::WetPercentFromDryLevel(record.dryLevel), record.depth,
             vibrato::DepthMs(record.depth)};
 }
 

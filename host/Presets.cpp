@@ -174,11 +174,12 @@ void SaveToIni(const PluginLibrary& library, const EffectSettings& record,
 // share in percent, the depth control.
 std::unique_ptr<enXml> ValuesTree(const ValuesPreset& values) {
     auto tree = std::make_unique<enXml>(L"Preset");
-    if (values.rateHz)
-        tree->SetChildInt(L"Frequency",
+    if (values.rateHz) {
+        tree->SetChildInt(vibrato::kRate.storedName,
                           static_cast<int32_t>(vibrato::StoredFrequencyFromHz(*values.rateHz)));
-    if (values.mixPercent) tree->SetChildInt(L"Amplitude", *values.mixPercent);
-    if (values.depth) tree->SetChildInt(L"Depth", *values.depth);
+    }
+    if (values.mixPercent) tree->SetChildInt(vibrato::kMix.storedName, *values.mixPercent);
+    if (values.depth) tree->SetChildInt(vibrato::kDepth.storedName, *values.depth);
     return tree;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 
+#include "abi/ParameterTable.h"
 #include "host/Text.h"
 #include "host/XmlPresetFile.h"
 
@@ -14,15 +16,10 @@ namespace host {
 
 namespace {
 
-struct Parameter {
-    const wchar_t* name;
-    uint32_t low, high;  // what the plug-in takes as it is
-};
-constexpr Parameter kParameters[] = {
-    {L"Frequency", 10, 1000},
-    {L"Amplitude", 0, 100},
-    {L"Depth", 1, 100},
-};
+using vibrato::ParameterRow;
+// The rows a preset stores, in the order the plug-in reads them.
+constexpr std::span<const ParameterRow> kParameters =
+    std::span(vibrato::kParameterTable).first<vibrato::kStoredParameterCount>();
 
 // How one stored value reads: its text (a registry value as its number), or nothing when the
 // place does not hold it.
@@ -39,8 +36,9 @@ std::string ReadAs(size_t index, const ParameterView& read) {
     return text;
 }
 
-// Empty when `text` is a decimal number within [low, high]; else what is wrong with it.
-std::string Problem(const std::string& text, const Parameter& parameter) {
+// Empty when `text` is a decimal number within the row's stored range, which the plug-in takes as
+// it is; else what is wrong with it.
+std::string Problem(const std::string& text, const ParameterRow& parameter) {
     size_t begin = text.find_first_not_of(" \t");
     const size_t end = text.find_last_not_of(" \t") + 1;
     if (begin == std::string::npos) return "is empty, not a number";
@@ -52,7 +50,7 @@ std::string Problem(const std::string& text, const Parameter& parameter) {
     }
     const std::string digits = text.substr(begin, end - begin);
     const std::string range =
-        std::to_string(parameter.low) + " to " + std::to_string(parameter.high);
+        std::to_string(parameter.storedMin) + " to " + std::to_string(parameter.storedMax);
     const size_t significant = digits.find_first_not_of('0');
     if (significant != std::string::npos && digits.size() - significant > 10) {
         return "lies outside " + range + " and does not even fit 32 bits";
@@ -60,17 +58,19 @@ std::string Problem(const std::string& text, const Parameter& parameter) {
     const unsigned long long value = std::stoull(digits);
     if (value > 0xFFFFFFFFull) return "lies outside " + range + " and does not even fit 32 bits";
     if (negative && value != 0) return "is negative, outside " + range;
-    if (value < parameter.low || value > parameter.high) return "lies outside " + range;
+    if (value < parameter.storedMin || value > parameter.storedMax) {
+        return "lies outside " + range;
+    }
     return {};
 }
 
 std::vector<Stored> FromIni(const IniPreset& preset) {
     const std::wstring path = IniPath(preset.file), section = SectionName(preset);
     std::vector<Stored> values;
-    for (const Parameter& parameter : kParameters) {
+    for (const ParameterRow& parameter : kParameters) {
         constexpr wchar_t kMissing[] = L"\x1Fmissing";
         wchar_t text[1024] = {};
-        GetPrivateProfileStringW(section.c_str(), parameter.name, kMissing, text, 1024,
+        GetPrivateProfileStringW(section.c_str(), parameter.storedName, kMissing, text, 1024,
                                  path.c_str());
         values.push_back({std::wcscmp(text, kMissing) == 0
                               ? std::nullopt
@@ -84,9 +84,9 @@ std::vector<Stored> FromXml(const XmlPreset& preset) {
     XmlPresetFile file(preset.file, XmlPresetFile::Use::Read);
     const enXml* element = file.Element(preset.element, false);
     std::vector<Stored> values;
-    for (const Parameter& parameter : kParameters) {
+    for (const ParameterRow& parameter : kParameters) {
         std::wstring text;
-        const enXml* child = element->FindChild(parameter.name);
+        const enXml* child = element->FindChild(parameter.storedName);
         const bool found = child != nullptr && child->GetAttribute(L"Value", text);
         values.push_back(
             {found ? std::optional<std::string>(Utf8FromWide(text)) : std::nullopt, {}});
@@ -104,7 +104,7 @@ std::vector<Stored> FromRegistry(const RegistryPreset& preset) {
         BYTE bytes[8] = {};
         DWORD size = sizeof bytes;
         const LSTATUS status =
-            RegQueryValueExW(key, kParameters[i].name, nullptr, nullptr, bytes, &size);
+            RegQueryValueExW(key, kParameters[i].storedName, nullptr, nullptr, bytes, &size);
         if (status == ERROR_FILE_NOT_FOUND) continue;
         if (status != ERROR_SUCCESS || size != 4) {
             values[i].problem = "is not a 32-bit number (it holds " +
@@ -131,13 +131,13 @@ std::vector<std::string> StoredValueProblems(const PresetSource& source,
         values = FromRegistry(*registry);
     std::vector<std::string> problems;
     for (size_t i = 0; i < values.size(); ++i) {
-        const Parameter& parameter = kParameters[i];
+        const ParameterRow& parameter = kParameters[i];
         std::string problem = values[i].problem;
         if (problem.empty() && values[i].text) problem = Problem(*values[i].text, parameter);
         if (problem.empty()) continue;
         const std::string shown = values[i].text ? "=" + *values[i].text : "";
-        problems.push_back("the stored " + Utf8FromWide(parameter.name) + shown + " " + problem +
-                           "; the plug-in reads it as " + ReadAs(i, read));
+        problems.push_back("the stored " + Utf8FromWide(parameter.storedName) + shown + " " +
+                           problem + "; the plug-in reads it as " + ReadAs(i, read));
     }
     return problems;
 }

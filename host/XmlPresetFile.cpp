@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "abi/ParameterTable.h"
 #include "host/Errors.h"
 #include "host/PendingOutput.h"
 #include "host/Text.h"
@@ -28,8 +29,8 @@ constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration
                                    pugi::parse_comments | pugi::parse_doctype | pugi::parse_pi;
 
 bool HoldsParameters(const enXml& element) {
-    for (const wchar_t* name : {L"Frequency", L"Amplitude", L"Depth"}) {
-        if (element.FindChild(name) != nullptr) return true;
+    for (size_t i = 0; i < vibrato::kStoredParameterCount; ++i) {
+        if (element.FindChild(vibrato::kParameterTable[i].storedName) != nullptr) return true;
     }
     return false;
 }

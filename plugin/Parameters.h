@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+#include "abi/ParameterTable.h"
 #include "abi/Records.h"
 
 namespace vibrato {
 
 // The tables handed to the parameter store on every load and save, in this order.
-extern const wchar_t* const ParameterNames[3];
-extern const wchar_t ParameterTypes[];
+inline constexpr const wchar_t* ParameterNames[kStoredParameterCount] = {
+    kRate.storedName, kMix.storedName, kDepth.storedName};
+inline constexpr const auto& ParameterTypes = kStoredParameterTypes;
 
 struct StoredParameters {
     uint32_t frequency;  // hundredths of a hertz
@@ -21,11 +23,14 @@ struct StoredParameters {
 };
 
 // Defaults for a preset read from an INI section or a registry key, and from an element tree.
-inline constexpr StoredParameters kFileDefaults{1000, 100, 50};
-inline constexpr StoredParameters kTreeDefaults{500, 50, 50};
+inline constexpr StoredParameters kFileDefaults{kRate.fileDefault, kMix.fileDefault,
+                                                kDepth.fileDefault};
+inline constexpr StoredParameters kTreeDefaults{kRate.treeDefault, kMix.treeDefault,
+                                                kDepth.treeDefault};
 
-// Clamps the stored values (unsigned comparisons: Frequency to 10..1000, Amplitude to at most
-// 100, Depth to 1..100) and sets the record's three parameter fields.
+// Clamps the stored values into their rows' stored ranges (unsigned comparisons: Frequency to
+// 10..1000, Amplitude to at most 100, Depth to 1..100) and sets the record's three parameter
+// fields.
 void SettingsFromParameters(const StoredParameters& stored, EffectSettings& settings);
 
 // The values to store for the record's parameters, rounded to the nearest integer so that a

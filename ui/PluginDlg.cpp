@@ -1,16 +1,12 @@
 #include "ui/PluginDlg.h"
 
 #include <atomic>
-#include <cmath>
 
 #include "abi/DelayGeometry.h"
+#include "abi/ParameterUnits.h"
 #include "abi/SettingsCommit.h"
 
 namespace {
-
-constexpr int kRateMin = 1, kRateMax = 100;
-constexpr int kMixMin = 0, kMixMax = 10;
-constexpr int kDepthMin = 1, kDepthMax = 100;
 
 // The processor reads these fields on its own thread while the dialog writes them.
 template <typename T>
@@ -41,24 +37,23 @@ void CPluginDlg::SetSettings(EffectSettings* pSettings) {
 
 void CPluginDlg::ExchangeSettings(BOOL bSave) {
     if (bSave) {
-        Store(m_pSettings->frequency, m_nRate / 10.0);
-        Store(m_pSettings->dryLevel, 1.0 - m_nMix / 10.0);
+        Store(m_pSettings->frequency, vibrato::FrequencyFromSlider(m_nRate));
+        Store(m_pSettings->dryLevel, vibrato::DryLevelFromSlider(m_nMix));
         Store(m_pSettings->depth, m_nDepth);
         NotifyHost();
         return;
     }
-    // Rounded, not truncated: the dry levels that mix positions 8 and 9 store lie just below 0.2
-    // and 0.1 and must open at 8 and 9 again.
-    m_nRate = static_cast<int32_t>(std::lround(Load(m_pSettings->frequency) * 10.0));
-    m_nMix = 10 - static_cast<int32_t>(std::lround(Load(m_pSettings->dryLevel) * 10.0));
+    m_nRate = vibrato::SliderFromFrequency(Load(m_pSettings->frequency));
+    m_nMix = vibrato::SliderFromDryLevel(Load(m_pSettings->dryLevel));
     m_nDepth = Load(m_pSettings->depth);
 }
 
 void CPluginDlg::UpdateLabels() {
-    m_strRate.Format(L"%s%.1f Hz", L"", m_nRate / 10.0);
+    const int32_t wetPercent = vibrato::WetPercentFromSlider(m_nMix);
+    m_strRate.Format(L"%s%.1f Hz", L"", vibrato::FrequencyFromSlider(m_nRate));
     m_strDepth.Format(L"%s%.1f ms", L"", vibrato::DepthMs(m_nDepth));
-    m_strDry.Format(L"%d%%", 100 - 10 * m_nMix);
-    m_strWet.Format(L"%d%%", 10 * m_nMix);
+    m_strDry.Format(L"%d%%", static_cast<int32_t>(vibrato::kMix.max) - wetPercent);
+    m_strWet.Format(L"%d%%", wetPercent);
 }
 
 void CPluginDlg::NotifyHost() {
@@ -95,9 +90,9 @@ BOOL CPluginDlg::OnInitDialog() {
     // position (3 would stay drawn where 3 of 0..100 is, not 3 of 0..10).
     const struct {
         int id, min, max;
-    } ranges[] = {{IDC_SLIDER_RATE, kRateMin, kRateMax},
-                  {IDC_SLIDER_MIX, kMixMin, kMixMax},
-                  {IDC_SLIDER_DEPTH, kDepthMin, kDepthMax}};
+    } ranges[] = {{IDC_SLIDER_RATE, vibrato::kRate.sliderMin, vibrato::kRate.sliderMax},
+                  {IDC_SLIDER_MIX, vibrato::kMix.sliderMin, vibrato::kMix.sliderMax},
+                  {IDC_SLIDER_DEPTH, vibrato::kDepth.sliderMin, vibrato::kDepth.sliderMax}};
     for (const auto& range : ranges) {
         CWnd* slider = GetDlgItem(range.id);
         if (slider == nullptr) continue;
