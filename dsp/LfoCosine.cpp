@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/CorrectCosine.h"
+
 namespace vibrato {
 
 namespace {
@@ -154,17 +156,12 @@ alignas(64) constexpr std::array<CosineTableEntry, kCosineTableSize> kTable = Ma
 //   cos(k pi/256)'s low part times u (|Cl| <= 2^-54, u <= 2^-15.7) ................... < 2^-69.6
 //   rounding of the products and sums of the low part (|low part| <= 2^-15.6) ........ < 2^-67.6
 //   in all .......................................................................... < 2^-65.6
-// The lane is decided when hi + (low + margin) and hi + (low - margin) round to the same double,
-// margin >= kErrorBound: the exact cosine lies between them, so that double is its correct
-// rounding. kErrorBound also covers the rounding of low +- margin itself (< 2^-68.6).
+// The lane is decided when hi + (low + kErrorBound) and hi + (low - kErrorBound) round to the
+// same double: the exact cosine lies between them, so that double is its correct rounding.
+// kErrorBound also covers the rounding of low +- kErrorBound itself (< 2^-68.6). The other lanes
+// go to CorrectlyRoundedCos.
 
 constexpr double kErrorBound = 0x1.4p-65;
-// The C library's cos is not correctly rounded: where the exact cosine lies within about 0.016 of
-// a last place of the midpoint between two doubles, glibc's may return the farther one. Lanes
-// that close to a midpoint go to std::cos as well; this margin is twice the largest miss seen.
-constexpr double kLibraryMargin = 1.0 / 32.0;
-constexpr int64_t kExponentBits = 0x7ff0000000000000;
-constexpr int64_t kUlpExponent = int64_t{52} << 52;
 
 constexpr double kTwoPiPart1 = 0x1.921fb54000000p+2;  // 2pi in 29-bit parts
 constexpr double kTwoPiPart2 = 0x1.10b4612000000p-28;
@@ -230,11 +227,11 @@ struct UniformSteps {
     double binadeEnd;  // 2^(e+1)
 };
 
-// The run's steps when they are uniform and the kernel is proven for all its phases: p_0 > 0
-// normal, every phase below kCosineKernelLimit, the run spanning at most kCosineKernelSpan. The
-// steps are not negative, so the checks of the run's end bound p_0 and the step from above too.
-[[gnu::always_inline]] inline bool StepsAreUniform(double p0, double increment, int32_t frames,
-                                                   UniformSteps& steps) {
+// The step and the binade's end for phases from p_0: false where the phases from p_0 are not
+// uniform steps (p_0 zero, subnormal, negative or not a number, a negative increment, an increment
+// halfway between two multiples of the ulp, or one too large to count in them).
+[[gnu::always_inline]] inline bool BinadeStep(double p0, double increment, double& step,
+                                              double& binadeEnd) {
     if (!(p0 >= 0x1p-900 && increment >= 0.0)) return false;
     uint64_t bits = 0;
     std::memcpy(&bits, &p0, sizeof bits);
@@ -242,7 +239,7 @@ struct UniformSteps {
     const uint64_t ulpBits = exponent - (uint64_t{52} << 52);
     const uint64_t inverseBits = (uint64_t{2 * 1023 + 52} << 52) - exponent;  // 1 / ulp
     const uint64_t binadeEndBits = exponent + (uint64_t{1} << 52);
-    double ulp = 0.0, inverseUlp = 0.0, binadeEnd = 0.0;
+    double ulp = 0.0, inverseUlp = 0.0;
     std::memcpy(&ulp, &ulpBits, sizeof ulp);
     std::memcpy(&inverseUlp, &inverseBits, sizeof inverseUlp);
     std::memcpy(&binadeEnd, &binadeEndBits, sizeof binadeEnd);
@@ -250,13 +247,51 @@ struct UniformSteps {
     const Double4 rounded = (multiples + kRoundToInteger) - kRoundToInteger;
     const Double4 tie = multiples - rounded;
     if (multiples[0] >= 0x1p51 || __builtin_fabs(tie[0]) == 0.5) return false;
-    const Double4 step = rounded * ulp;
-    const Double4 end = BROADCAST(p0) + step * static_cast<double>(frames);
+    step = (rounded * ulp)[0];
+    return true;
+}
+
+// The run's steps when they are uniform and the kernel is proven for all its phases: p_0 > 0
+// normal, every phase below kCosineKernelLimit, the run spanning at most kCosineKernelSpan. The
+// steps are not negative, so the checks of the run's end bound p_0 and the step from above too.
+[[gnu::always_inline]] inline bool StepsAreUniform(double p0, double increment, int32_t frames,
+                                                   UniformSteps& steps) {
+    double step = 0.0, binadeEnd = 0.0;
+    if (!BinadeStep(p0, increment, step, binadeEnd)) return false;
+    const Double4 end = BROADCAST(p0) + BROADCAST(step) * static_cast<double>(frames);
     if (!(end[0] < binadeEnd && end[0] < kCosineKernelLimit && end[0] - p0 <= kCosineKernelSpan)) {
         return false;
     }
-    steps = {step[0], end[0], binadeEnd};
+    steps = {step, end[0], binadeEnd};
     return true;
+}
+
+// For a run that is not uniform as a whole: how many of its first frames, at most `frames`, the
+// kernel can take as one run of its own, with their steps. Those are the frames whose phases
+// p_0 + j * step lie below the binade's end (and the kernel's limit, a binade's end too) and within
+// kCosineKernelSpan of p_0; p_0 + j * step is then exact and the phase the processor sums. 0 where
+// the phases from p_0 are not uniform steps at all. steps.end is p_0 + n * step, rounded: the
+// phase after the piece only where it is below the binade's end.
+[[gnu::always_inline]] inline int32_t UniformPiece(double p0, double increment, int32_t frames,
+                                                   UniformSteps& steps) {
+    double step = 0.0, binadeEnd = 0.0;
+    if (!(p0 < kCosineKernelLimit) || !BinadeStep(p0, increment, step, binadeEnd)) return 0;
+    // A product or sum at or past the binade's end rounds to at least that end, so these
+    // comparisons are exact where it matters.
+    const auto fits = [&](int32_t n) {
+        const double offset = static_cast<double>(n - 1) * step;
+        return p0 + offset < binadeEnd && offset <= kCosineKernelSpan;
+    };
+    int32_t n = frames;
+    if (step > 0.0) {
+        const double room = (binadeEnd - p0) / step + 1.0;
+        if (room < static_cast<double>(n)) n = static_cast<int32_t>(room);
+        if (n < 1) n = 1;
+        while (n > 1 && !fits(n)) --n;
+        while (n < frames && fits(n + 1)) ++n;
+    }
+    steps = {step, p0 + static_cast<double>(n) * step, binadeEnd};
+    return n;
 }
 
 // A run that starts where the stream's last run through the kernel ended, with the same
@@ -327,47 +362,22 @@ struct UniformSteps {
     low = low + sine * v;
     low = low - ch * u;
 
-    // The margin: the bound, and kLibraryMargin of the result's last place.
-    const Double4 nearly = hi + low;
-    const Int4x64 ulpBits = (__builtin_bit_cast(Int4x64, nearly) & kExponentBits) - kUlpExponent;
-    const Double4 margin = kErrorBound + kLibraryMargin * __builtin_bit_cast(Double4, ulpBits);
-    const Double4 up = hi + (low + margin);
-    const Double4 down = hi + (low - margin);
+    const Double4 up = hi + (low + kErrorBound);
+    const Double4 down = hi + (low - kErrorBound);
     std::memcpy(out, &up, sizeof up);
     undecided = up != down;
 }
 
-[[gnu::always_inline]] inline double CosinesBody(double phase, double increment, int32_t frames,
-                                                 double* cosines, CosineCarry& carry,
-                                                 int64_t& scalarCalls) {
-    if (frames > kCosineRunFrames) frames = kCosineRunFrames;
-    UniformSteps steps{};
-    Reduced base{};
-    if (!ContinuesRun(carry, phase, increment, frames, steps, base)) {
-        if (!StepsAreUniform(phase, increment, frames, steps)) {
-            // The start of a stream, a run across a binade's end, or outside the proven range.
-            for (int32_t j = 0; j < frames; ++j) {
-                cosines[j] = std::cos(phase);
-                phase = phase + increment;
-            }
-            scalarCalls += frames;
-            return phase;
-        }
-        base = ReduceBase(phase);
-        carry.increment = increment;
-        carry.step = steps.step;
-        carry.binadeEnd = steps.binadeEnd;
-        carry.bl = base.bl;
-    }
-    carry.nextPhase = steps.end;
-    carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
+// The kernel over a uniform run: cosines[j] for the phases p_0 + j * step, p_0 - M * 2pi = base.
+[[gnu::always_inline]] inline void KernelRun(double p0, double step, const Reduced& base,
+                                             int32_t frames, double* cosines,
+                                             int64_t& scalarCalls) {
     const Double4 bh = BROADCAST(base.bh);
     const Double4 bl = BROADCAST(base.bl);
-    const double step = steps.step;
     // The frames that the kernel leaves undecided are listed during the vector loop and go to
-    // std::cos after it, so that no call (and no saving of vector registers around it) sits in
-    // the loop. The list is written without a branch: about a quarter of the groups of four have
-    // an undecided lane, at random, and a mispredicted branch would stall the loop each time.
+    // CorrectlyRoundedCos after it, so that no call (and no saving of vector registers around it)
+    // sits in the loop. The list is written without a branch: undecided lanes fall at random, and
+    // a mispredicted branch would stall the loop each time.
     int32_t undecidedFrames[kCosineRunFrames + 4];
     int32_t undecidedCount = 0;
     Double4 index = {0.0, 1.0, 2.0, 3.0};
@@ -385,45 +395,104 @@ struct UniformSteps {
     for (int32_t j = groups; j < frames; ++j) undecidedFrames[undecidedCount++] = j;
     for (int32_t i = 0; i < undecidedCount; ++i) {
         const int32_t frame = undecidedFrames[i];
-        cosines[frame] = std::cos(phase + static_cast<double>(frame) * step);
+        cosines[frame] = CorrectlyRoundedCos(p0 + static_cast<double>(frame) * step);
     }
     scalarCalls += undecidedCount;
-    return steps.end;
 }
 
-using CosinesFunction = double (*)(double, double, int32_t, double*, CosineCarry&, int64_t&);
+// A run through the kernel from its own reduction of p_0, which becomes the stream's carry.
+[[gnu::always_inline]] inline void ReducedRun(double p0, double increment,
+                                              const UniformSteps& steps, int32_t frames,
+                                              double* cosines, CosineCarry& carry,
+                                              int64_t& scalarCalls) {
+    const Reduced base = ReduceBase(p0);
+    carry.nextPhase = steps.end;
+    carry.increment = increment;
+    carry.step = steps.step;
+    carry.binadeEnd = steps.binadeEnd;
+    carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
+    carry.bl = base.bl;
+    KernelRun(p0, steps.step, base, frames, cosines, scalarCalls);
+}
+
+// Fewer frames than this that the kernel could take as a piece go to CorrectlyRoundedCos one by
+// one: a group of four is the kernel's unit.
+constexpr int32_t kShortestPiece = 4;
+
+[[gnu::always_inline]] inline double CosinesBody(double phase, double increment, int32_t frames,
+                                                 double* cosines, CosineCarry& carry,
+                                                 int64_t& scalarCalls) {
+    if (frames > kCosineRunFrames) frames = kCosineRunFrames;
+    UniformSteps steps{};
+    Reduced base{};
+    if (ContinuesRun(carry, phase, increment, frames, steps, base)) {
+        carry.nextPhase = steps.end;
+        carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
+        KernelRun(phase, steps.step, base, frames, cosines, scalarCalls);
+        return steps.end;
+    }
+    if (StepsAreUniform(phase, increment, frames, steps)) {
+        ReducedRun(phase, increment, steps, frames, cosines, carry, scalarCalls);
+        return steps.end;
+    }
+    // The start of a stream, a run across a binade's end, or one leaving the proven range: the
+    // run in pieces, each uniform within one binade, the frames between them one by one. After a
+    // piece that ends at a binade's end, the carry names a phase at or past that end, which no
+    // later run can continue (ContinuesRun checks the binade).
+    int32_t done = 0;
+    while (done < frames) {
+        const int32_t piece = UniformPiece(phase, increment, frames - done, steps);
+        if (piece < kShortestPiece) {
+            cosines[done] = CorrectlyRoundedCos(phase);
+            ++scalarCalls;
+            phase = phase + increment;
+            ++done;
+            continue;
+        }
+        ReducedRun(phase, increment, steps, piece, cosines + done, carry, scalarCalls);
+        // The last phase of the piece is exact; the processor's next one is that plus the
+        // increment, rounded.
+        phase = (phase + static_cast<double>(piece - 1) * steps.step) + increment;
+        done += piece;
+    }
+    return phase;
+}
 
 double ScalarCosines(double phase, double increment, int32_t frames, double* cosines, CosineCarry&,
                      int64_t& scalarCalls) {
     for (int32_t j = 0; j < frames; ++j) {
-        cosines[j] = std::cos(phase);
+        cosines[j] = CorrectlyRoundedCos(phase);
         phase = phase + increment;
     }
     scalarCalls += frames;
     return phase;
 }
 
-// The kernel reproduces a correctly rounding cos (glibc's, but for the lanes it hands back). A C
-// library whose cos misses more often (one that reduces large phases with a short pi, as x87's
-// fcos does) would not match it: there every cosine comes from std::cos. This compares the two
-// over 64 runs of 256 phases spread over the kernel's range.
-bool KernelMatchesLibrary(CosinesFunction kernel) {
+}  // namespace
+
+// The kernel's proof holds for IEEE double arithmetic, each operation rounded to nearest. A build
+// or a process where that fails (x87 registers carrying extra precision, a changed rounding mode at
+// load) would break it, while CorrectlyRoundedCos, integer arithmetic throughout, would not. This
+// compares the two over 16 runs of 64 phases spread over the kernel's range (about a millisecond:
+// each CorrectlyRoundedCos is the slow path).
+bool AgreesWithExactCosines(LfoCosinesFunction kernel) {
     uint64_t state = 0x9e3779b97f4a7c15ull;
     const auto next = [&state] {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<double>(state >> 11) * 0x1p-53;
     };
-    double cosines[kCosineRunFrames];
-    for (int run = 0; run < 64; ++run) {
+    constexpr int32_t kFrames = 64;
+    double cosines[kFrames];
+    for (int run = 0; run < 16; ++run) {
         const double start = std::exp(next() * std::log(kCosineKernelLimit)) - 1.0;
         const double increment = 0.1 * std::exp(next() * std::log(100.0)) * 6.283185307178 /
                                  (8000.0 + 376000.0 * next());
         int64_t scalarCalls = 0;
         CosineCarry carry{};
-        kernel(start, increment, kCosineRunFrames, cosines, carry, scalarCalls);
+        kernel(start, increment, kFrames, cosines, carry, scalarCalls);
         double phase = start;
         for (double cosine : cosines) {
-            const double expected = std::cos(phase);
+            const double expected = CorrectlyRoundedCos(phase);
             if (std::memcmp(&cosine, &expected, sizeof cosine) != 0) return false;
             phase = phase + increment;
         }
@@ -431,14 +500,16 @@ bool KernelMatchesLibrary(CosinesFunction kernel) {
     return true;
 }
 
+namespace {
+
 struct Choice {
-    CosinesFunction function;
+    LfoCosinesFunction function;
     bool fast;
 };
 
 Choice ChooseCosines() {
-    const CosinesFunction kernel = Avx2CosineAvailable() ? &LfoCosinesAvx2 : &LfoCosinesPortable;
-    if (KernelMatchesLibrary(kernel)) return {kernel, true};
+    const LfoCosinesFunction kernel = Avx2CosineAvailable() ? &LfoCosinesAvx2 : &LfoCosinesPortable;
+    if (AgreesWithExactCosines(kernel)) return {kernel, true};
     return {&ScalarCosines, false};
 }
 

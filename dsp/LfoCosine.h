@@ -1,12 +1,14 @@
-// The LFO's cosines, bit for bit those of the C library's scalar cos, four frames at a time.
+// The LFO's cosines, each the correctly rounded cosine of its phase, four frames at a time, the
+// same bits on every platform.
 //
 // The phases of a run of frames are phase, phase + increment, ... summed one addition per frame
 // in double, as the processor defines them. A vector kernel evaluates cos of each phase with a
-// proven bound on its error (2^-65.6, absolute; see LfoCosine.cpp), and keeps the
-// lanes where that bound decides the rounding, by a margin that also covers the C library's own
-// misses; there the result is the correctly rounded cosine, which is also what glibc's cos returns
-// there (a test compares the two over 10^9 phases of real streams). Lanes it cannot decide, runs
-// outside the proven range and tails of fewer than four frames are computed with std::cos itself.
+// proven bound on its error (2^-65.6, absolute; see LfoCosine.cpp), and keeps the lanes where that
+// bound decides the rounding: there the result is the correctly rounded cosine. Lanes it cannot
+// decide (about three in a thousand), phases outside the proven range, tails of fewer than four
+// frames and the few frames where a run crosses a binade's end go to CorrectlyRoundedCos
+// (dsp/CorrectCosine.h), which is exact for every double. The C library's cos is not used: glibc's
+// misses the correct rounding about once in 700 phases, and mingw-w64's more often.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,7 @@ struct CosineCarry {
     double bl;
 };
 
-// cosines[j] = std::cos(phase_j) for j < frames (0 <= frames <= kCosineRunFrames), where
+// cosines[j] = CorrectlyRoundedCos(phase_j) for j < frames (0 <= frames <= kCosineRunFrames), where
 // phase_0 = phase and phase_{j+1} = phase_j + increment; returns phase_frames. `carry` is the
 // stream's, updated for its next run.
 double LfoCosines(double phase, double increment, int32_t frames, double* cosines,
@@ -43,12 +45,23 @@ double LfoCosines(double phase, double increment, int32_t frames, double* cosine
 double LfoCosines(double phase, double increment, int32_t frames, double* cosines);
 
 // Whether LfoCosines uses the vector kernel. When the library is loaded it compares the kernel
-// with this platform's std::cos over a sample of phases; where they differ (a C library whose cos
-// misses the correct rounding more often than glibc's), every cosine comes from std::cos.
+// with CorrectlyRoundedCos over a sample of phases; where they differ (floating-point arithmetic
+// that does not round every operation to double, which the kernel's proof needs), every cosine
+// comes from CorrectlyRoundedCos, which is slower but gives the same bits.
 bool FastCosinesInUse();
 
+// A run of cosines as LfoCosines computes it, adding to `scalarCalls` the frames that went to
+// CorrectlyRoundedCos.
+using LfoCosinesFunction = double (*)(double phase, double increment, int32_t frames,
+                                      double* cosines, CosineCarry& carry, int64_t& scalarCalls);
+
+// The check at load, for tests: whether `kernel` gives CorrectlyRoundedCos's bits over a sample of
+// 1024 phases spread over the kernel's range.
+bool AgreesWithExactCosines(LfoCosinesFunction kernel);
+
 // The kernel's builds that LfoCosines chooses from, for tests: each adds to `scalarCalls` the
-// frames that went to std::cos, and where FastCosinesInUse() each returns the same as LfoCosines.
+// frames that went to CorrectlyRoundedCos, and where FastCosinesInUse() each returns the same as
+// LfoCosines.
 double LfoCosinesPortable(double phase, double increment, int32_t frames, double* cosines,
                           CosineCarry& carry, int64_t& scalarCalls);
 bool Avx2CosineAvailable();

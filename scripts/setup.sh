@@ -20,10 +20,10 @@ demo_packages=(
   sox
 )
 # The tests, the development build (with the benchmarks' programs) and the other CI builds, which
-# share one compiler cache.
+# share one compiler cache; GNU MPFR is the reference the exact cosine's test holds it against.
 test_packages=(
   clang clang-format cmake-format git dpkg-dev file ccache
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   libsox-fmt-all
 )
 # The plug-ins' tests run them in real hosts: lilv and its tools, lv2file, jalv on JACK, sord's

@@ -1,5 +1,6 @@
-// The LFO's fast cosines at the edges of what the kernel proves, against std::cos bit for bit,
-// in both builds; and the kernel's table against quadruple precision where the compiler has it.
+// The LFO's fast cosines at the edges of what the kernel proves, against the correctly rounded
+// cosine bit for bit, in both builds; and the kernel's table against quadruple precision where the
+// compiler has it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "dsp/CorrectCosine.h"
 #include "dsp/LfoCosine.h"
 
 #if defined(__GNUC__) && !defined(__clang__) && __has_include(<quadmath.h>)
@@ -52,7 +54,7 @@ const CosineRun kRuns[] = {
     {"infinite", std::numeric_limits<double>::infinity(), 0.001, 12},
 };
 
-void ExpectLikeStdCos(Variant variant) {
+void ExpectCorrectlyRounded(Variant variant) {
     for (const CosineRun& run : kRuns) {
         SCOPED_TRACE(run.name);
         double cosines[vibrato::kCosineRunFrames];
@@ -62,7 +64,7 @@ void ExpectLikeStdCos(Variant variant) {
             variant(run.phase, run.increment, run.frames, cosines, carry, scalarCalls);
         double phase = run.phase;
         for (int32_t j = 0; j < run.frames; ++j) {
-            const double expected = std::cos(phase);
+            const double expected = vibrato::CorrectlyRoundedCos(phase);
             EXPECT_TRUE(SameBits(cosines[j], expected) ||
                         (std::isnan(expected) && std::isnan(cosines[j])))
                 << "frame " << j << ": " << std::hexfloat << cosines[j] << " for " << expected;
@@ -79,23 +81,47 @@ double ChosenPath(double phase, double increment, int32_t frames, double* cosine
     return vibrato::LfoCosines(phase, increment, frames, cosines, carry);
 }
 
-constexpr const char* kNotInUse =
-    "this C library's cos is not the correctly rounding one the kernel reproduces; LfoCosines "
-    "uses std::cos here";
-
-TEST(LfoCosine, ProcessorsPathMatchesStdCosAtTheKernelsEdges) {
-    ExpectLikeStdCos(&ChosenPath);
+TEST(LfoCosine, ProcessorsPathIsCorrectlyRoundedAtTheKernelsEdges) {
+    ExpectCorrectlyRounded(&ChosenPath);
 }
 
-TEST(LfoCosine, PortableBuildMatchesStdCosAtTheKernelsEdges) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
-    ExpectLikeStdCos(&vibrato::LfoCosinesPortable);
+TEST(LfoCosine, PortableBuildIsCorrectlyRoundedAtTheKernelsEdges) {
+    ExpectCorrectlyRounded(&vibrato::LfoCosinesPortable);
 }
 
-TEST(LfoCosine, Avx2BuildMatchesStdCosAtTheKernelsEdges) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
+TEST(LfoCosine, Avx2BuildIsCorrectlyRoundedAtTheKernelsEdges) {
     if (!vibrato::Avx2CosineAvailable()) GTEST_SKIP() << "this machine has no AVX2";
-    ExpectLikeStdCos(&vibrato::LfoCosinesAvx2);
+    ExpectCorrectlyRounded(&vibrato::LfoCosinesAvx2);
+}
+
+// Every target the project builds for does its double arithmetic in SSE2 or wider registers, each
+// operation rounded to double, as the kernel's proof needs: the check at load must keep the kernel
+// on. Where it does not, every cosine costs the slow exact path.
+TEST(LfoCosine, KernelIsInUseWhereDoublesRoundAsIeeeSays) {
+#if defined(__x86_64__) || defined(__SSE2_MATH__) || defined(__aarch64__)
+    EXPECT_TRUE(vibrato::FastCosinesInUse());
+#else
+    GTEST_SKIP() << "a target whose double arithmetic this test does not know";
+#endif
+}
+
+// The check at load keeps both builds of the kernel, and would turn off one whose cosines differ
+// from the exact ones in a single bit of one frame a run (what a build whose doubles carry extra
+// precision would give, in far more frames).
+double OneBitOff(double phase, double increment, int32_t frames, double* cosines,
+                 vibrato::CosineCarry& carry, int64_t& scalarCalls) {
+    const double after =
+        vibrato::LfoCosinesPortable(phase, increment, frames, cosines, carry, scalarCalls);
+    if (frames > 17) cosines[17] = std::nextafter(cosines[17], 2.0);
+    return after;
+}
+
+TEST(LfoCosine, CheckAtLoadKeepsTheKernelAndRefusesOneBitOff) {
+    EXPECT_TRUE(vibrato::AgreesWithExactCosines(&vibrato::LfoCosinesPortable));
+    if (vibrato::Avx2CosineAvailable()) {
+        EXPECT_TRUE(vibrato::AgreesWithExactCosines(&vibrato::LfoCosinesAvx2));
+    }
+    EXPECT_FALSE(vibrato::AgreesWithExactCosines(&OneBitOff));
 }
 
 // A stream's runs one after another, each continuing the last through the carry, where what the
@@ -122,7 +148,7 @@ const ChainedStream kChains[] = {
     {"no increment", 321.0, 0.0, 64, 10, -1, 0.0, 0.0},
 };
 
-void ExpectChainsLikeStdCos(Variant variant) {
+void ExpectChainsCorrectlyRounded(Variant variant) {
     for (const ChainedStream& chain : kChains) {
         SCOPED_TRACE(chain.name);
         double cosines[vibrato::kCosineRunFrames];
@@ -139,35 +165,50 @@ void ExpectChainsLikeStdCos(Variant variant) {
             const double after =
                 variant(phase, increment, chain.runFrames, cosines, carry, scalarCalls);
             for (int32_t j = 0; j < chain.runFrames; ++j) {
-                if (!SameBits(cosines[j], std::cos(phase))) ++mismatches;
+                if (!SameBits(cosines[j], vibrato::CorrectlyRoundedCos(phase))) ++mismatches;
                 phase = phase + increment;
             }
             if (!SameBits(after, phase)) ++mismatches;
             phase = after;
         }
         EXPECT_EQ(mismatches, 0);
-        // The kernel, not std::cos, computed nearly all of them but the tails of fewer than four.
+        // The kernel, not the slow path, computed nearly all of them but the tails of fewer than
+        // four.
         EXPECT_LT(scalarCalls, chain.runs * (chain.runFrames % 4 + chain.runFrames / 4));
     }
 }
 
-TEST(LfoCosine, ChainedRunsMatchStdCosThroughTheirCarry) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
-    ExpectChainsLikeStdCos(&vibrato::LfoCosinesPortable);
-    if (vibrato::Avx2CosineAvailable()) ExpectChainsLikeStdCos(&vibrato::LfoCosinesAvx2);
+TEST(LfoCosine, ChainedRunsAreCorrectlyRoundedThroughTheirCarry) {
+    ExpectChainsCorrectlyRounded(&vibrato::LfoCosinesPortable);
+    if (vibrato::Avx2CosineAvailable()) ExpectChainsCorrectlyRounded(&vibrato::LfoCosinesAvx2);
 }
 
-TEST(LfoCosine, RunsOutsideTheProvenRangeGoToStdCos) {
-    if (!vibrato::FastCosinesInUse()) GTEST_SKIP() << kNotInUse;
-    // Beyond the limit, wide spans and negative phases every frame is the library's.
-    for (const CosineRun& run : {kRuns[12], kRuns[13], kRuns[14]}) {
-        SCOPED_TRACE(run.name);
-        double cosines[vibrato::kCosineRunFrames];
-        int64_t scalarCalls = 0;
-        vibrato::CosineCarry carry{};
-        vibrato::LfoCosinesPortable(run.phase, run.increment, run.frames, cosines, carry,
-                                    scalarCalls);
-        EXPECT_EQ(scalarCalls, run.frames);
+// Beyond the limit and at negative phases every frame is the exact path's. A run that is not
+// uniform as a whole but in pieces (the start of a stream, a binade's end, a span too wide) goes
+// through the kernel piece by piece: only the pieces' tails and the frames between them are exact.
+TEST(LfoCosine, RunsOutsideTheProvenRangeGoToTheExactPathOthersInPieces) {
+    const struct {
+        const CosineRun& run;
+        int64_t mostExact;
+        int64_t leastExact;
+    } rows[] = {
+        {kRuns[12], 256, 256},  // beyond the limit
+        {kRuns[14], 256, 256},  // a negative phase
+        {kRuns[0], 24, 1},      // a fresh stream: a binade every doubling
+        {kRuns[6], 8, 0},       // across the unreduced range's end, which is a binade's end
+        {kRuns[13], 60, 40},    // a span too wide: pieces of five frames, the fifth exact
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.run.name);
+        for (const Variant variant : {&vibrato::LfoCosinesPortable, &vibrato::LfoCosinesAvx2}) {
+            if (variant == &vibrato::LfoCosinesAvx2 && !vibrato::Avx2CosineAvailable()) continue;
+            double cosines[vibrato::kCosineRunFrames];
+            int64_t scalarCalls = 0;
+            vibrato::CosineCarry carry{};
+            variant(row.run.phase, row.run.increment, row.run.frames, cosines, carry, scalarCalls);
+            EXPECT_LE(scalarCalls, row.mostExact);
+            EXPECT_GE(scalarCalls, row.leastExact);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // A plain vibrato processor to hold the plug-in's against: one linear 40000-sample history per
 // channel, shifted by a whole-history move every block, and the arithmetic written out once in
-// the order the plug-in must follow. Nothing here is shared with dsp/.
+// the order the plug-in must follow. Nothing here is shared with dsp/ but the correctly rounded
+// cosine, which tests/dsp/CorrectCosineTest.cpp holds against MPFR.
 #pragma once
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/CorrectCosine.h"
 #include "platform/channels/ChannelList.h"
 
 namespace reference {
@@ -69,7 +71,7 @@ class Processor {
 
         double phase = lfoPhase_;
         for (int32_t j = 0; j < frameCount; ++j) {
-            const double w = std::cos(phase) * amplitude;
+            const double w = vibrato::CorrectlyRoundedCos(phase) * amplitude;
             const int32_t index = static_cast<int32_t>(std::floor(w));
             const double frac = w - index;
             const int32_t pos = keep + j - halfDepth;
