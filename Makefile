@@ -18,7 +18,7 @@ preset_build = $(AS_OWNER) cmake --preset $(1) && $(AS_OWNER) cmake --build --pr
 preset_test = $(call preset_build,$(1)) && $(AS_OWNER) ctest --preset $(1) -j $(JOBS)
 
 .PHONY: all setup build test demo test-release test-clang test-sanitize test-tsan fuzz bench \
-	package clean windows test-windows windows-picture
+	package clean windows test-windows windows-picture windows-package formats-pictures
 
 all: build
 
@@ -66,6 +66,8 @@ bench:
 	$(AS_OWNER) bench/run.sh build/bin
 	# The LV2 plug-in against the plug-in's own entry points.
 	$(AS_OWNER) bench/lv2.sh build/bin build/lib
+	# The click measure of a control's move, beside Calf, gx and TAP.
+	$(AS_OWNER) bench/clicks.sh build/bin build/lib
 
 # The Debian package of the Release build, in build-release/.
 package: setup
@@ -84,6 +86,16 @@ windows:
 test-windows: windows
 	$(AS_OWNER) ctest --preset windows -j $(JOBS)
 
-# Pictures of the settings window (English and German) as Wine draws it, under Xvfb, into docs/.
+# The distribution in build-win32/package/: the zip (stripped Plugin.dll, languages/German.dll,
+# LICENSE.txt, README.txt), the zip of Plugin.dll's debug information, and the NSIS installer.
+windows-package: windows
+	$(AS_OWNER) cmake --build --preset windows --target windows_package
+
+# Pictures of the settings window (English, English after two slider moves, German) as Wine
+# draws it, under Xvfb, into docs/.
 windows-picture: windows
 	$(AS_OWNER) tests/windows/settings_picture.sh build-win32/bin docs
+
+# The settings window of the VST3 and CLAP plug-ins and the JACK program, under Xvfb, into docs/.
+formats-pictures: build
+	$(AS_OWNER) formats/dpf/pictures.sh build/bin docs

@@ -48,6 +48,9 @@ struct ParameterRow {
     // Controls without a slider leave them out.
     int32_t sliderMin = 0, sliderMax = 0;
     double sliderPerRecordUnit = 0.0;
+
+    // Hosts should show the range on a logarithmic scale.
+    bool logarithmic = false;
 };
 
 // The stored parameters come first, in the order the parameter store is handed them; controls
@@ -69,7 +72,8 @@ inline constexpr ParameterRow kParameterTable[] = {
      .storedPerUnit = 100.0,
      .sliderMin = 1,  // tenths of a hertz
      .sliderMax = 100,
-     .sliderPerRecordUnit = 10.0},
+     .sliderPerRecordUnit = 10.0,
+     .logarithmic = true},
     {.name = "Mix",
      .symbol = "mix",
      .unit = "%",  // the wet share; the record keeps the dry one, 1 - wet / 100
@@ -104,11 +108,51 @@ inline constexpr ParameterRow kParameterTable[] = {
      .sliderMin = 1,
      .sliderMax = 100,
      .sliderPerRecordUnit = 1.0},
+    // The DAW formats' own controls (daw/DawProcessor.h says what each does).
+    {.name = "Depth range",
+     .symbol = "depth_range",
+     .unit = "",  // on the depth's scale; it sets the centre delay and so the latency
+     .kind = ControlKind::Real,
+     .automatable = false,
+     .min = 1.0,
+     .max = 100.0,
+     .defaultValue = 50.0},
+    {.name = "Enabled",
+     .symbol = "enabled",
+     .unit = "",
+     .kind = ControlKind::Toggle,
+     .automatable = true,
+     .min = 0.0,
+     .max = 1.0,
+     .defaultValue = 1.0},
+    {.name = "Tempo sync",
+     .symbol = "sync",
+     .unit = "",
+     .kind = ControlKind::Toggle,
+     .automatable = true,
+     .min = 0.0,
+     .max = 1.0,
+     .defaultValue = 0.0},
+    {.name = "Note value",
+     .symbol = "note_value",
+     .unit = "",  // an index into the note values of daw/ControlInfo.h
+     .kind = ControlKind::Choice,
+     .automatable = true,
+     .min = 0.0,
+     .max = 17.0,
+     .defaultValue = 2.0},
 };
 
 inline constexpr const ParameterRow& kRate = kParameterTable[0];
 inline constexpr const ParameterRow& kMix = kParameterTable[1];
 inline constexpr const ParameterRow& kDepth = kParameterTable[2];
+inline constexpr const ParameterRow& kDepthRange = kParameterTable[3];
+inline constexpr const ParameterRow& kEnabled = kParameterTable[4];
+inline constexpr const ParameterRow& kSync = kParameterTable[5];
+inline constexpr const ParameterRow& kNoteValue = kParameterTable[6];
+// The depth range holds the depth: the two share one scale.
+static_assert(kDepthRange.min == kDepth.min && kDepthRange.max == kDepth.max &&
+              kDepthRange.defaultValue == kDepth.defaultValue);
 
 // How many rows, from the first, a preset stores; each is a "DWORD" to the parameter store.
 inline constexpr size_t kStoredParameterCount = 3;

@@ -5,7 +5,9 @@
 
 class CPluginApp : public CWinApp {
   public:
-    // Called once at load by the module's start-up code: takes the library's dialog resources
-    // from the host's language module when one is configured, then initialises the base class.
+    // Called once at load by the module's start-up code, under the loader's lock on Windows: it
+    // does nothing beyond the base class. The language module is looked up on first need
+    // (LoadLanguageModuleOnce), since the shell's folder functions and loading a module are not
+    // allowed under that lock.
     BOOL InitInstance() override;
 };

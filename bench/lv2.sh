@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The LV2 plug-in against the plug-in's own entry points, as ratios measured in one run:
 #   1. instructions per stereo frame of run() (lv2_run_driver) and of ProcessStream
-#      (callgrind_driver), inclusive, counted by callgrind, at blocks of 64 and 4096 frames;
+#      (callgrind_driver), inclusive, counted by callgrind, at blocks of 64 and 4096 frames, and
+#      run()'s cost at 64 over its cost at 4096;
 #   2. the whole process on one stereo 44.1 kHz float WAV: lv2file (blocks of 4096) against
 #      vibrato-host process, RUNS times interleaved, medians.
 # Usage: bench/lv2.sh BIN_DIR LIB_DIR      (RUNS=5, MINUTES=2, WORK=bench/out by default)
@@ -27,11 +28,15 @@ count() {  # DRIVER FUNCTION BLOCK: instructions per frame
     "$bin/$1" 2 "$3" "$total" 2> cg.log || { cat cg.log >&2; exit 1; }
   awk -v f=$(( (total + $3 - 1) / $3 * $3 )) '/^summary:/ { printf "%.1f", $2 / f }' cg.out
 }
+declare -A run_cost
 for block in 64 4096; do
   lv2=$(count lv2_run_driver RunLv2Block $block)
   core=$(count callgrind_driver ProcessStream $block)
+  run_cost[$block]=$lv2
   awk -v b=$block -v l="$lv2" -v c="$core" 'BEGIN { printf "%-7s %14s %14s %8.3f\n", b, l, c, l / c }'
 done
+awk -v s="${run_cost[64]}" -v l="${run_cost[4096]}" \
+  'BEGIN { printf "run() at 64 / at 4096 frames, per frame: %.3f (goal <= 1.03)\n", s / l }'
 
 input=lv2-in.wav
 if [[ ! -f $input ]] || [[ $(soxi -D "$input") != "$((minutes * 60)).000000" ]]; then

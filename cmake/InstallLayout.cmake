@@ -2,6 +2,13 @@
 # to a folder of the product's own, so that no generic name (libwinapi.so) lands in the system's
 # library folder; vibrato-host and the libraries find each other through relative RPATHs, so the
 # installed tree runs from any prefix.
+# The Debian package installs under /usr, where libraries go to the multiarch folder: so does every
+# build that knows its multiarch name, whatever its prefix (GNUInstallDirs would choose it for
+# /usr alone), so that the package is the same from every preset.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}
+      CACHE PATH "Object code libraries (lib/${CMAKE_LIBRARY_ARCHITECTURE})")
+endif()
 include(GNUInstallDirs)
 
 set(VIBRATO_INSTALL_LIBRARYDIR ${CMAKE_INSTALL_LIBDIR}/vibrato)

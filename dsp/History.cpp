@@ -7,29 +7,37 @@ namespace vibrato {
 
 namespace {
 
-// Buffer layout, in floats. The owner's bytes come first; the window starts at kFirstStart or
-// later, leaving room for them and its two records. Once it starts at kBuildFrom or later, the
-// region from kFirstStart up, which it has left, can take its copy: that copy ends at most
-// kHistoryLength + kHistoryMaxAppend past kFirstStart, below the window's records. The copy takes
-// every block's input from then on and is whole, so that the window jumps back to it, once the
-// window has moved kHistoryLength frames on; the buffer holds the window until then. Built from
-// the input alone, the copy costs a block nothing but its own samples a second time.
-constexpr int32_t kFirstStart = static_cast<int32_t>(kHistoryOwnerBytes / sizeof(float)) + 2;
-constexpr int32_t kBuildFrom = kFirstStart + kHistoryLength + kHistoryMaxAppend + 2;
-constexpr int32_t kBufferLength = kBuildFrom + kHistoryMaxAppend + 2 * kHistoryLength;
+// Buffer layout, in floats, for a window of L samples. The owner's bytes come first; the window
+// starts at kFirstStart or later, leaving room for them and its three records. Once it starts at
+// BuildFrom(L) or later, the region from kFirstStart up, which it has left, can take its copy: that
+// copy ends at most L + kHistoryMaxAppend past kFirstStart, below the window's records. The copy
+// takes every block's input from then on and is whole, so that the window jumps back to it, once
+// the window has moved L frames on; the buffer holds the window until then. Built from the input
+// alone, the copy costs a block nothing but its own samples a second time.
+constexpr int32_t kRecordFloats = 3;
+constexpr int32_t kFirstStart =
+    static_cast<int32_t>(kHistoryOwnerBytes / sizeof(float)) + kRecordFloats;
+constexpr int32_t BuildFrom(int32_t length) {
+    return kFirstStart + length + kHistoryMaxAppend + kRecordFloats;
+}
+constexpr size_t BufferLength(int32_t length) {
+    return static_cast<size_t>(BuildFrom(length)) + kHistoryMaxAppend +
+           2 * static_cast<size_t>(length);
+}
 
 // The window's records: window[-1] its start in the buffer, window[-2] the offset by which the
-// copy being built lies below the window (0 while none is).
+// copy being built lies below the window (0 while none is), window[-3] its length.
 int32_t ReadRecord(const float* window, int which) {
     int32_t value = 0;
     std::memcpy(&value, window - which, sizeof value);
     return value;
 }
 
-float* PlaceWindow(float* buffer, int32_t start, int32_t copyOffset) {
+float* PlaceWindow(float* buffer, int32_t start, int32_t copyOffset, int32_t length) {
     float* window = buffer + start;
     std::memcpy(window - 1, &start, sizeof start);
     std::memcpy(window - 2, &copyOffset, sizeof copyOffset);
+    std::memcpy(window - 3, &length, sizeof length);
     return window;
 }
 
@@ -81,40 +89,59 @@ typedef float Quad __attribute__((vector_size(16)));
 
 }  // namespace
 
-float* AllocateHistoryWindow() {
+float* AllocateHistoryWindow(int32_t length) {
+    if (length < kHistoryLength) return nullptr;
     // calloc, not a zero-initialised new: a buffer this large comes straight from the system as
-    // zero pages that nobody writes, so the slots of channels a stream never carries cost no page
-    // faults and no zeroing.
-    auto* buffer = static_cast<float*>(std::calloc(kBufferLength, sizeof(float)));
-    return buffer == nullptr ? nullptr : PlaceWindow(buffer, kFirstStart, 0);
+    // zero pages, which the owner touches (TouchHistoryWindow) when it opens the stream, not
+    // zeroed twice.
+    auto* buffer = static_cast<float*>(std::calloc(BufferLength(length), sizeof(float)));
+    return buffer == nullptr ? nullptr : PlaceWindow(buffer, kFirstStart, 0, length);
 }
 
 void ReleaseHistoryWindow(float* window) {
     if (window != nullptr) std::free(window - ReadRecord(window, 1));
 }
 
+int32_t HistoryWindowLength(const float* window) {
+    return ReadRecord(window, 3);
+}
+
+void TouchHistoryWindow(float* window) {
+    float* const buffer = window - ReadRecord(window, 1);
+    const size_t length = BufferLength(HistoryWindowLength(window));
+    // One float in every 1024 (4 KiB, the smallest page) and the last: rewritten with its own
+    // value, through a volatile access that the compiler keeps.
+    for (size_t i = 0; i < length; i += 1024) {
+        volatile float* p = buffer + i;
+        *p = *p;
+    }
+    volatile float* last = buffer + length - 1;
+    *last = *last;
+}
+
 float* AppendToHistory(float* window, const float* input, int32_t frames) {
     if (frames == 0) return window;
     const int32_t start = ReadRecord(window, 1);
     int32_t copyOffset = ReadRecord(window, 2);
+    const int32_t length = ReadRecord(window, 3);
     float* const buffer = window - start;
     // Where this block's input lands behind the kept samples.
-    float* const behind = buffer + start + kHistoryLength;
+    float* const behind = buffer + start + length;
     const int32_t nextStart = start + frames;
 
     // The copy's first sample, the input of the block that begins it, goes to kFirstStart.
-    if (copyOffset == 0 && start >= kBuildFrom) copyOffset = start + kHistoryLength - kFirstStart;
+    if (copyOffset == 0 && start >= BuildFrom(length)) copyOffset = start + length - kFirstStart;
     if (copyOffset == 0) {
         CopyForward(behind, nullptr, input, frames);
-        return PlaceWindow(buffer, nextStart, 0);
+        return PlaceWindow(buffer, nextStart, 0, length);
     }
     if (nextStart - copyOffset >= kFirstStart) {
         // The copy now holds the whole history: the window moves there, with this block's input.
         CopyForward(behind - copyOffset, nullptr, input, frames);
-        return PlaceWindow(buffer, nextStart - copyOffset, 0);
+        return PlaceWindow(buffer, nextStart - copyOffset, 0, length);
     }
     CopyForward(behind - copyOffset, behind, input, frames);
-    return PlaceWindow(buffer, nextStart, copyOffset);
+    return PlaceWindow(buffer, nextStart, copyOffset, length);
 }
 
 }  // namespace vibrato

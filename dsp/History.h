@@ -8,16 +8,22 @@
 // history: a block costs at most twice its own length in copied samples, whatever its place in
 // the cycle. Readers of the slot see the same 40000-sample history wherever the window lies.
 //
-// The buffer begins with kHistoryOwnerBytes that belong to whoever holds the slot.
+// The buffer begins with room for the stream processor's state (ProcessorState.h), which the
+// record has no field for; the history never reads or writes it.
 //
-// The two floats just before the window record where the window starts in its buffer and where
-// its copy is being built, so that the slot alone identifies the buffer; they lie in the part that
-// the window has left behind, which nothing reads.
+// The three floats just before the window record where the window starts in its buffer, where
+// its copy is being built and how long the window is, so that the slot alone identifies the
+// buffer; they lie in the part that the window has left behind, which nothing reads.
+//
+// A window is kHistoryLength samples unless its allocation asks for a longer one (the DAW
+// processor's, sized for its sample rate); everything here works on the length the window records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "dsp/ProcessorState.h"
 
 namespace vibrato {
 
@@ -25,23 +31,30 @@ inline constexpr int32_t kHistoryLength = 40000;
 // The longest block that AppendToHistory takes.
 inline constexpr int32_t kHistoryMaxAppend = 4096;
 
-// Bytes in front of every buffer for the slot's holder (the processor keeps what it derives from
-// the record's parameters there, and what the LFO's last run leaves for the next): zero when
-// allocated, and never moved or written here.
-inline constexpr size_t kHistoryOwnerBytes = 128;
+// Bytes in front of every buffer for a ProcessorState, rounded up to 16: zero when allocated, and
+// never moved or written here.
+inline constexpr size_t kHistoryOwnerBytes = (sizeof(ProcessorState) + 15) / 16 * 16;
 
-// A zero-filled history, or null when the allocation fails.
-float* AllocateHistoryWindow();
+// A zero-filled history of `length` samples (kHistoryLength or more), or null when the
+// allocation fails.
+float* AllocateHistoryWindow(int32_t length = kHistoryLength);
+
+// The length of the window, as its allocation set it.
+int32_t HistoryWindowLength(const float* window);
+
+// Writes every page of the buffer behind `window` once, keeping its contents, so that no later
+// block meets a page for the first time (a page fault on the audio thread).
+void TouchHistoryWindow(float* window);
 
 // Releases the buffer behind `window`; null does nothing.
 void ReleaseHistoryWindow(float* window);
 
-// The holder's kHistoryOwnerBytes of the buffer behind `window`, aligned as malloc aligns. Inline,
-// since every block asks for them: window[-1] holds the window's start in its buffer.
-inline void* HistoryOwnerBytes(float* window) {
+// The ProcessorState in front of the buffer behind `window`, aligned as malloc aligns. Inline,
+// since every block asks for it: window[-1] holds the window's start in its buffer.
+inline ProcessorState& HistoryProcessorState(float* window) {
     int32_t start = 0;
     std::memcpy(&start, window - 1, sizeof start);
-    return window - start;
+    return *reinterpret_cast<ProcessorState*>(window - start);
 }
 
 // Drops the oldest `frames` samples and appends `input` (0 <= frames <= kHistoryMaxAppend).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/ContainerLimits.h"
+#include "host/DeclaredLength.h"
 #include "host/Errors.h"
 
 namespace host {
@@ -143,10 +144,13 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
         throw HostError(path + " is not an audio file that can be read: " + SndfileReason(nullptr) +
                         "; name an audio file");
     }
-    if (S_ISREG(status.st_mode) && AudioChunkIsCut(file_.get(), info_)) {
-        throw HostError(path +
-                        " is truncated: its header promises more audio than the file holds; "
-                        "use a complete copy");
+    if (S_ISREG(status.st_mode)) {
+        const char* cut = AudioChunkIsCut(file_.get(), info_)
+                              ? "its header promises more audio than the file holds"
+                              : WhyCutShort(path, info_.format, info_.frames);
+        if (cut != nullptr) {
+            throw HostError(path + " is truncated: " + cut + "; use a complete copy");
+        }
     }
     lengthPromised_ = lengthKnown() && ((info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG ||
                                         MpegTellsItsLength(path));
@@ -154,6 +158,23 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
         throw HostError(path + " has " + std::to_string(info_.channels) +
                         " channels; the plug-in processes at most " + std::to_string(kMaxChannels));
     }
+}
+
+std::string DiskFailure(int savedErrno) {
+    switch (savedErrno) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EIO:
+            return std::strerror(savedErrno);
+        default:
+            return "";
+    }
+}
+
+std::string WriteFailureReason(SNDFILE* file, int savedErrno) {
+    const std::string disk = DiskFailure(savedErrno);
+    return disk.empty() ? SndfileReason(file) : disk;
 }
 
 std::string SndfileReason(SNDFILE* file) {
@@ -191,8 +212,13 @@ SndfileHandle OpenOutputLike(int fd, const AudioInput& input, int format, const 
     struct stat status {};
     const bool stream =
         fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+    errno = 0;
     SndfileHandle file(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE));
     if (!file) {
+        // The header could not be written: a reason of the disk, not of the format.
+        if (const std::string disk = DiskFailure(errno); !disk.empty()) {
+            throw HostError("cannot write " + path + ": " + disk);
+        }
         if (stream) {
             throw HostError("cannot write " + path + " as " + FormatName(format) +
                             " into a FIFO or pipe: the format's header is written last, when the "

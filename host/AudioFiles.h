@@ -43,6 +43,13 @@ class AudioInput {
 
 // Why libsndfile failed on `file` (null: the last failed open), in words for a message; its own
 // texts only where it has no documented code.
+// The system's reason when the file system refused a write of libsndfile (a full disk, the file
+// size limit, an I/O error), whose own text then says "Unspecified internal error" for some
+// formats or blames the format; empty otherwise. `savedErrno` is errno just after the call.
+std::string DiskFailure(int savedErrno);
+// DiskFailure, else SndfileReason.
+std::string WriteFailureReason(SNDFILE* file, int savedErrno);
+
 std::string SndfileReason(SNDFILE* file);
 std::string SndfileReasonOf(int code, const char* text);
 

@@ -1,6 +1,7 @@
 #include "host/Batch.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,12 +23,11 @@
 #include "host/PendingOutput.h"
 #include "host/ProcessFile.h"
 #include "host/Progress.h"
+#include "host/ReplacedFile.h"
 
 namespace host {
 
 namespace {
-
-static_assert(2 * kMaxJobs <= PendingOutput::kMaxPending, "a worker has two outputs pending");
 
 struct Job {
     std::string input;
@@ -36,6 +36,32 @@ struct Job {
     std::optional<FileResult> result;    // set when the file was written and committed
     std::string failure;                 // else why not
 };
+
+// Where a name ends up once its links are followed: the file itself when it exists, else its
+// folder and the name it would be made under. Two names with one place are one file.
+struct Place {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;  // empty for an existing file
+    auto operator<=>(const Place&) const = default;
+};
+
+std::optional<Place> InputPlace(const std::string& input) {
+    struct stat status {};
+    if (stat(input.c_str(), &status) != 0) return std::nullopt;  // its own run reports why
+    return Place{status.st_dev, status.st_ino, {}};
+}
+
+std::optional<Place> OutputPlace(const std::string& output) {
+    const ResolvedTarget resolved = ResolveTarget(output);
+    if (resolved.kind != TargetKind::Missing) {
+        return Place{resolved.status.st_dev, resolved.status.st_ino, {}};
+    }
+    struct stat folder {};
+    if (stat(resolved.folder.c_str(), &folder) != 0) return std::nullopt;
+    return Place{folder.st_dev, folder.st_ino,
+                 std::filesystem::path(resolved.path).filename().string()};
+}
 
 std::vector<Job> PlanJobs(const ProcessOptions& options) {
     namespace fs = std::filesystem;
@@ -47,13 +73,28 @@ std::vector<Job> PlanJobs(const ProcessOptions& options) {
                         "; give -o a folder that can be created or written");
     }
     std::vector<Job> jobs;
-    std::map<std::string, std::string> inputOf;  // output name -> the input that writes it
+    std::map<Place, std::string> inputAt;   // where each input is -> its name
+    std::map<Place, std::string> outputAt;  // where each output goes -> the input that writes it
+    for (const std::string& input : options.inputs) {
+        if (const std::optional<Place> place = InputPlace(input)) inputAt.emplace(*place, input);
+    }
     for (const std::string& input : options.inputs) {
         const std::string name = OutputNameFor(fs::path(input).filename().string(), options.format);
         const std::string output = (fs::path(options.outputFolder) / name).string();
-        if (const auto [slot, fresh] = inputOf.emplace(name, input); !fresh) {
-            throw HostError(input + " and " + slot->second + " would both be written to " + output +
-                            "; process them into different folders");
+        // A link in the output folder may lead to an input, or two names to one file: nothing is
+        // written then, rather than an input overwritten or one result lost.
+        if (const std::optional<Place> place = OutputPlace(output)) {
+            if (const auto in = inputAt.find(*place); in != inputAt.end()) {
+                throw HostError("the output " + output + " of " + input + " is the input " +
+                                in->second +
+                                " (through a link), which is never overwritten; remove the link "
+                                "or choose another output folder");
+            }
+            if (const auto [slot, fresh] = outputAt.emplace(*place, input); !fresh) {
+                throw HostError(input + " and " + slot->second + " would both be written to " +
+                                output + (place->name.empty() ? "" : " (through a link)") +
+                                "; process them into different folders");
+            }
         }
         jobs.push_back({input, output, std::nullopt, std::nullopt, {}});
     }
@@ -177,13 +218,19 @@ int RunBatch(const PluginLibrary& library, const EffectSettings& preset, const C
         }
     }
     if (!options.quiet) {
-        std::printf("%zu of %zu files written to %s with %s, %zu at a time\n", jobs.size() - failed,
-                    jobs.size(), options.outputFolder.c_str(),
+        std::printf("%zu of %zu %s written to %s with %s, %zu at a time\n", jobs.size() - failed,
+                    jobs.size(), jobs.size() == 1 ? "file" : "files", options.outputFolder.c_str(),
                     ParametersText(ViewParameters(preset)).c_str(), workers);
     }
     if (failed == 0) return 0;
-    std::fprintf(stderr, "vibrato-host: %zu of %zu files failed; the others were written\n", failed,
-                 jobs.size());
+    if (failed == jobs.size()) {
+        std::fprintf(
+            stderr, "vibrato-host: %s failed; nothing was written\n",
+            jobs.size() == 1 ? "the file" : ("all " + std::to_string(failed) + " files").c_str());
+    } else {
+        std::fprintf(stderr, "vibrato-host: %zu of %zu files failed; the others were written\n",
+                     failed, jobs.size());
+    }
     return 1;
 }
 

@@ -54,6 +54,9 @@ CLI::Validator Decimal(double low, double high, bool whole) {
                     std::from_chars(begin, end, value, std::chars_format::general);
                 number =
                     stop == end && begin != end && error == std::errc() && std::isfinite(value);
+                if (stop == end && begin != end && error == std::errc::result_out_of_range) {
+                    return "'" + text + "' is out of range: give " + range;
+                }
             }
             if (!number) {
                 return "'" + text + "' is not " + (whole ? "a whole number" : "a decimal number") +
@@ -171,6 +174,10 @@ void AddProcess(CLI::App& app, CommandLine& line, PresetOptions& preset) {
             "Compression level for FLAC, Ogg, Opus and MP3, 0 (fastest, largest) to 1 "
             "(smallest; FLAC level 8)")
         ->transform(Decimal(0.0, 1.0, false));
+    process->add_flag("--dither", options.format.dither,
+                      "Add TPDF dither before rounding to an integer encoding (default: round to "
+                      "the nearest step, no noise: a dry-only pass gives a 16-bit file back bit "
+                      "for bit)");
     process
         ->add_option("--channel-threads", options.channelThreads,
                      "Audio threads per file, each running its own plug-in instance over its share "
@@ -190,7 +197,8 @@ void AddProcess(CLI::App& app, CommandLine& line, PresetOptions& preset) {
             if (chosen.inputs.size() != 2) {
                 throw CLI::ValidationError(
                     "FILES", "give IN OUT for one file, or IN... -o DIR for several (got " +
-                                 std::to_string(chosen.inputs.size()) + " names)");
+                                 std::to_string(chosen.inputs.size()) +
+                                 (chosen.inputs.size() == 1 ? " name)" : " names)"));
             }
             chosen.input = chosen.inputs[0];
             chosen.output = chosen.inputs[1];
@@ -309,6 +317,17 @@ ParseOutcome ParseCommandLine(int argc, char** argv) {
                          command.c_str(),
                          word.starts_with("-") ? "unknown option" : "unexpected argument",
                          word.c_str(), command.c_str());
+            return {std::nullopt, kUsageExit};
+        }
+        // CLI11's "--rate: At Most 1 required but received 2" for an option given twice.
+        if (const std::string text = error.what();
+            dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr &&
+            text.find(": At Most 1 required") != std::string::npos) {
+            const std::string option = text.substr(0, text.find(':'));
+            std::fprintf(stderr,
+                         "%s: %s is given more than once; give it once\nRun %s --help for more "
+                         "information.\n",
+                         command.c_str(), option.c_str(), command.c_str());
             return {std::nullopt, kUsageExit};
         }
         const int code = app.exit(error);

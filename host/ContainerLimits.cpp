@@ -77,6 +77,13 @@ std::string Gib(uint64_t bytes) {
     std::snprintf(text, sizeof text, "%.2f GiB", static_cast<double>(bytes) / (1ull << 30));
     return text;
 }
+// Two sizes that round to the same text are told apart by their bytes.
+std::string Sizes(uint64_t size, uint64_t limit, std::string* limitText) {
+    *limitText = Gib(limit);
+    if (Gib(size) != *limitText) return Gib(size);
+    *limitText += " (" + std::to_string(limit) + " bytes)";
+    return std::to_string(size) + " bytes";
+}
 }  // namespace
 
 std::optional<uint64_t> MaxAudioBytes(int format) {
@@ -117,8 +124,10 @@ int FormatThatHolds(int format, int channels, int64_t frames, const std::string&
     if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) {
         return SF_FORMAT_RF64 | (format & SF_FORMAT_SUBMASK);
     }
-    throw HostError("cannot write " + path + ": its " + Gib(*bytes) + " of audio pass the " +
-                    Gib(*limit) + " that " + ContainerName(format) +
+    std::string limitText;
+    const std::string sizeText = Sizes(*bytes, *limit, &limitText);
+    throw HostError("cannot write " + path + ": its " + sizeText + " of audio pass the " +
+                    limitText + " that " + ContainerName(format) +
                     " can count in its header; choose a container without that limit, e.g. "
                     "--format w64, caf or flac, or split the input");
 }

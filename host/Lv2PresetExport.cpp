@@ -93,12 +93,15 @@ std::string AppliesTo() {
 
 // The preset, named by the file that holds it (<>), as LV2 hosts save their own.
 std::string PresetTurtle(const std::string& label, const ControlValues& values) {
-    char ports[256];
+    // The depth range equal to the depth: the plug-in then gives the stored preset's samples.
+    char ports[320];
     std::snprintf(ports, sizeof(ports),
                   "\tlv2:port [\n\t\tlv2:symbol \"rate\" ;\n\t\tpset:value %.2f\n"
                   "\t] , [\n\t\tlv2:symbol \"mix\" ;\n\t\tpset:value %ld.0\n"
-                  "\t] , [\n\t\tlv2:symbol \"depth\" ;\n\t\tpset:value %d.0\n\t] .\n",
-                  values.rateHz, values.mix, static_cast<int>(values.depth));
+                  "\t] , [\n\t\tlv2:symbol \"depth\" ;\n\t\tpset:value %d.0\n"
+                  "\t] , [\n\t\tlv2:symbol \"depth_range\" ;\n\t\tpset:value %d.0\n\t] .\n",
+                  values.rateHz, values.mix, static_cast<int>(values.depth),
+                  static_cast<int>(values.depth));
     return std::string(kPrefixes) + "<>\n\ta pset:Preset ;\n" + AppliesTo() + "\trdfs:label " +
            Quoted(label) + " ;\n" + ports;
 }

@@ -143,6 +143,23 @@ std::string ContainerLabel(int format) {
     return info.name;
 }
 
+// What a container with a narrow range of channels or rates holds, for the message that refuses
+// another: ": MP3 holds ..." or nothing.
+std::string WhatItHolds(int container) {
+    switch (container & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_MPEG:
+            return ": MP3 holds 1 or 2 channels at 8000, 11025, 12000, 16000, 22050, 24000, "
+                   "32000, 44100 or 48000 Hz";
+        case SF_FORMAT_OGG:
+            if ((container & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS) {
+                return ": Opus holds 1 to 8 channels at 8000, 12000, 16000, 24000 or 48000 Hz";
+            }
+            return "";
+        default:
+            return "";
+    }
+}
+
 std::string EncodingsFor(int container, int channels, int sampleRate) {
     std::string names;
     for (const Encoding& encoding : kEncodings) {
@@ -226,6 +243,13 @@ int ChooseOutputFormat(int inputFormat, int channels, int sampleRate,
                             EncodingNames());
         }
         const int format = major | named->subtype;
+        // An Opus file (by its name or --format) holds Opus: another codec in it would be a file
+        // that lies about its content.
+        if (codecGiven && named->subtype != (container & SF_FORMAT_SUBMASK)) {
+            throw HostError("--encoding " + request.encoding + " cannot be written into " +
+                            outputPath + ", an Ogg Opus file; name it .ogg for Ogg " +
+                            request.encoding + ", or leave out --encoding");
+        }
         if (!OpensForWriting(format, channels, sampleRate)) {
             throw HostError("--encoding " + request.encoding + " cannot be written in " +
                             ContainerLabel(major) + " with " + std::to_string(channels) +
@@ -247,10 +271,13 @@ int ChooseOutputFormat(int inputFormat, int channels, int sampleRate,
     }
     throw HostError("cannot write " + outputPath + " as " + ContainerLabel(major) + " with " +
                     std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
-                    " Hz; choose another --format");
+                    " Hz" + WhatItHolds(container) + "; choose another --format");
 }
 
 void ApplyCompression(SNDFILE* file, int format, double level, const std::string& path) {
+    // LAME's quality scale stops just short of the top: 1 would be its 10, which it refuses, and
+    // its best is 9.999.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) level = std::min(level, 0.9999);
     if (sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level)) != SF_TRUE) {
         throw HostError("--compression does not apply to " + path + " (" + FormatName(format) +
                         "); it applies to FLAC, Ogg, Opus and MP3");

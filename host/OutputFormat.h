@@ -14,6 +14,7 @@ struct OutputFormatRequest {
     std::string container;              // "flac", "wav", ...; empty: from OUT's name or the input
     std::string encoding;               // "16", "24", "float", "vorbis", ...; empty: see below
     std::optional<double> compression;  // 0 (fastest, largest) to 1 (smallest)
+    bool dither = false;                // TPDF dither for integer encodings
 };
 
 // The container names --format takes and the encoding names --encoding takes, for --help.

@@ -1,10 +1,11 @@
 // The output file while it is being written, by the rule of ReplacedFile.h: a temporary file in
 // the target's folder that becomes the target by one rename at the end. Until then the target is
 // untouched, and the temporary file goes away on every other way out: an exception, a failed
-// write, SIGINT, SIGTERM or SIGHUP; several may be pending at once. A device or FIFO is written
-// through instead, when the caller allows it.
+// write, every signal of platform/files/FatalSignals.h; several may be pending at once. A device
+// or FIFO is written through instead, when the caller allows it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/ReplacedFile.h"
@@ -13,20 +14,17 @@ namespace host {
 
 enum class SpecialFiles { Refuse, WriteThrough };
 
-struct PendingSlot;
-
 class PendingOutput {
   public:
-    // How many may be pending at once in one process.
-    static constexpr int kMaxPending = 256;
-
     // Creates the temporary file (or opens the device). Throws HostError when `target` cannot be
     // written (see RequireReplaceable) or when it names the same file as `input`, which is never
     // overwritten.
     PendingOutput(const std::string& target, const std::string& input,
                   SpecialFiles special = SpecialFiles::Refuse);
-    // As above for a target already resolved (and checked) by the caller.
-    PendingOutput(const ResolvedTarget& resolved, const std::string& target);
+    // As above for a target already resolved (and checked) by the caller, who may hold the lock
+    // of its folder.
+    PendingOutput(const ResolvedTarget& resolved, const std::string& target,
+                  const files::FolderLock* held = nullptr);
     ~PendingOutput();  // removes the temporary file unless Commit() succeeded
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
@@ -34,23 +32,18 @@ class PendingOutput {
     int fd() const { return fd_; }
     const std::string& target() const { return target_; }
     // True when the output goes straight into a device or FIFO, which cannot be taken back.
-    bool writesThrough() const { return temporary_.empty(); }
+    bool writesThrough() const { return replacement_ == nullptr; }
 
     // Flushes and closes the temporary file and renames it to the target. Throws HostError on
     // failure, and the temporary file is removed.
     void Commit();
 
   private:
-    void Open(const ResolvedTarget& resolved);
-    void Discard();
-    void ReleaseSlot();
+    void Open(const ResolvedTarget& resolved, const files::FolderLock* held);
 
     std::string target_;
-    std::string targetPath_;  // the file the target's links name
-    std::string temporary_;
-    int fd_ = -1;
-    bool committed_ = false;
-    PendingSlot* slot_ = nullptr;  // where a signal handler finds the temporary file's name
+    std::unique_ptr<files::ReplacementFile> replacement_;
+    int fd_ = -1;  // the temporary file's, or the device's
 };
 
 }  // namespace host

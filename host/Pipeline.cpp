@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "host/AudioFiles.h"
 #include "host/BlockQueue.h"
 #include "host/Errors.h"
+#include "host/IntegerSamples.h"
 
 namespace host {
 
@@ -174,6 +177,11 @@ class Pipeline {
         if (settings.channels > 1) {
             readScratch_.reset(new float[static_cast<size_t>(PieceFrames() * settings.channels)]);
             writeScratch_.reset(new float[static_cast<size_t>(PieceFrames() * settings.channels)]);
+        }
+        if (settings.integerBits > 0) {
+            integer_.emplace(settings.integerBits, settings.dither);
+            integerScratch_.reset(
+                new int32_t[static_cast<size_t>(PieceFrames() * settings.channels)]);
         }
     }
 
@@ -357,14 +365,30 @@ class Pipeline {
 
     void WritePiece(Chunk& chunk, int64_t first, int64_t frames) {
         float* source = chunk.samples.get() + first;
-        if (settings_.channels > 1) {
+        if (const std::vector<int>& sources = settings_.outputChannelSources; !sources.empty()) {
+            // Only Ogg outputs and inputs of 3 to 8 channels come here: the plain loop will do.
+            float* target = writeScratch_.get();
+            const size_t channels = sources.size();
+            for (int64_t f = 0; f < frames; ++f) {
+                for (size_t c = 0; c < channels; ++c) {
+                    target[f * channels + c] = source[sources[c] * capacity_ + f];
+                }
+            }
+            source = target;
+        } else if (settings_.channels > 1) {
             WithChannelCount(settings_.channels, [&](auto count) {
                 Transpose<count(), false>(source, capacity_, writeScratch_.get(), frames);
             });
             source = writeScratch_.get();
         }
-        if (sf_writef_float(out_, source, frames) != frames) {
-            throw HostError("cannot write " + outputName_ + ": " + SndfileReason(out_));
+        errno = 0;
+        const sf_count_t written =
+            integer_
+                ? (integer_->Convert(source, integerScratch_.get(), frames * settings_.channels),
+                   sf_writef_int(out_, integerScratch_.get(), frames))
+                : sf_writef_float(out_, source, frames);
+        if (written != frames) {
+            throw HostError("cannot write " + outputName_ + ": " + WriteFailureReason(out_, errno));
         }
     }
 
@@ -377,12 +401,14 @@ class Pipeline {
     const int64_t capacity_;  // frames per channel of every chunk, a multiple of the block
 
     std::vector<Chunk> chunks_;
-    BlockQueue<Chunk> free_;        // writer -> reader
-    std::deque<Lane> lanes_;        // a deque: lanes hold queues, which do not move
-    BlockQueue<Chunk> processed_;   // the lane that finishes a chunk -> writer
-    Samples readScratch_;           // the reader's interleaved piece
-    Samples writeScratch_;          // the writer's interleaved piece
-    int64_t unflushedSamples_ = 0;  // the writer's: written since the last WriteBehind
+    BlockQueue<Chunk> free_;                     // writer -> reader
+    std::deque<Lane> lanes_;                     // a deque: lanes hold queues, which do not move
+    BlockQueue<Chunk> processed_;                // the lane that finishes a chunk -> writer
+    Samples readScratch_;                        // the reader's interleaved piece
+    Samples writeScratch_;                       // the writer's interleaved piece
+    std::optional<IntegerSamples> integer_;      // for an integer output
+    std::unique_ptr<int32_t[]> integerScratch_;  // the writer's piece as integers
+    int64_t unflushedSamples_ = 0;               // the writer's: written since the last WriteBehind
 
     // Each field is written by one thread only and read after the joins.
     PipelineResult result_;

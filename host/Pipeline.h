@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "host/PluginLibrary.h"
 #include "host/Progress.h"
@@ -38,6 +39,12 @@ struct PipelineSettings {
     // else -1: the writer starts the disk on what it has written as it goes, so that the flush
     // finds little left to wait for.
     int writeBehindFd = -1;
+    // For each channel of an output frame, the input channel it takes (see ChannelOrder.h);
+    // empty: the same order.
+    std::vector<int> outputChannelSources;
+    // The output's integer encoding, in bits (see IntegerSamples.h), or 0: floats are written.
+    int integerBits = 0;
+    bool dither = false;  // TPDF dither before the rounding to integers
 };
 
 struct PipelineResult {

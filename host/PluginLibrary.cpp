@@ -121,8 +121,24 @@ OpenedStream::OpenedStream(const PluginLibrary& library, EffectSettings* record,
     StreamFormat format{};
     format.sampleRate = sampleRate;
     if (library.api().openStream(record, &format) != 0) {
+        // The highest rate the plug-in takes, found by asking it: the limit is its own.
+        int32_t works = 0, fails = sampleRate;
+        while (fails - works > 1) {
+            StreamFormat probe{};
+            probe.sampleRate = works + (fails - works) / 2;
+            if (library.api().openStream(record, &probe) == 0) {
+                library.api().closeStream(record);
+                works = probe.sampleRate;
+            } else {
+                fails = probe.sampleRate;
+            }
+        }
         throw HostError("the plug-in cannot process audio at " + std::to_string(sampleRate) +
-                        " Hz");
+                        " Hz" +
+                        (works > 0 && works < sampleRate
+                             ? ": it takes sample rates up to " + std::to_string(works) +
+                                   " Hz; resample the input to that or less first"
+                             : std::string()));
     }
 }
 

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "abi/ParameterUnits.h"
@@ -149,16 +152,28 @@ void CheckRegistryKey(const RegistryPreset& preset) {
     throw HostError("cannot read the registry key " + preset.key + ": " + WindowsErrorText(status));
 }
 
-// Stores the record at an INI section, by the host's rule for replaced files: links followed
-// (the path handed on is the file they name), special and read-only files refused.
+// Stores the record at an INI section, by the host's rule for replaced files: links followed,
+// special and read-only files refused. The plug-in writes its keys one at a time, so it writes
+// them into a copy of the file staged beside it, and the copy replaces the file in one rename:
+// a reader, or a run that is killed, sees all of the old preset or all of the new one. The
+// folder stays locked throughout, so that concurrent saves take turns rather than mix.
 void SaveToIni(const PluginLibrary& library, const EffectSettings& record,
                const IniPreset& preset) {
     const std::wstring section = SectionName(preset);
     IniPath(preset.file);  // a name the plug-in could not be given is refused before anything
+    const std::unique_ptr<files::FolderLock> lock =
+        LockFolder(ResolveTarget(preset.file).folder, preset.file);
+    // Another writer may have replaced the file while this one waited for the lock.
     const ResolvedTarget resolved = ResolveTarget(preset.file);
     RequireReplaceable(resolved, preset.file);
     if (resolved.kind == TargetKind::Regular) RequireIniText(resolved.path, preset.file);
-    const std::wstring path = IniPath(resolved.path);
+    std::optional<files::ReplacementFile> staged;
+    try {
+        staged.emplace(resolved, lock.get(), files::ReplacementFile::Shape::StagedInFolder, true);
+    } catch (const std::system_error& error) {
+        throw HostError(CannotWrite(preset.file, error));
+    }
+    const std::wstring path = IniPath(staged->path());
     const auto savePreset = library.Require(library.api().savePreset, "SavePreset");
     SetLastError(ERROR_SUCCESS);
     if (!savePreset(path.c_str(), section.c_str(), nullptr, &record)) {
@@ -167,6 +182,11 @@ void SaveToIni(const PluginLibrary& library, const EffectSettings& record,
                         "]: " +
                         (error != ERROR_SUCCESS ? WindowsErrorText(error)
                                                 : std::string("the plug-in gave no reason")));
+    }
+    try {
+        staged->Commit();
+    } catch (const std::system_error& error) {
+        throw HostError(CannotWrite(preset.file, error));
     }
 }
 
@@ -233,6 +253,13 @@ PresetSource ParseLocation(const std::string& location) {
     const size_t hash = location.rfind('#');
     const std::string file = location.substr(0, hash);
     const std::string part = hash == std::string::npos ? "" : location.substr(hash + 1);
+    // "c.ini##Slow" would name a file "c.ini#": far more likely one '#' too many.
+    if (file.ends_with('#')) {
+        throw HostError(
+            "the file name " + file + " ends in '#', which goes before the " +
+            (EndsWithXml(file.substr(0, file.find_last_not_of('#') + 1)) ? "element" : "section") +
+            "; write it with one '#'");
+    }
     if (EndsWithXml(file)) return XmlPreset{file, part};
     if (part.empty()) {
         throw HostError("an INI preset needs its section: " + file + "#SECTION");

@@ -1,14 +1,17 @@
 #include "host/ProcessFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "host/ChannelOrder.h"
 #include "host/ContainerLimits.h"
 #include "host/Cores.h"
 #include "host/Errors.h"
+#include "host/IntegerSamples.h"
 #include "host/OutputFormat.h"
 #include "host/PendingOutput.h"
 
@@ -70,9 +73,14 @@ WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
         for (const Record& copy : copies) lanes.push_back(copy.get());
         std::deque<OpenedStream> streams;
         for (EffectSettings* lane : lanes) streams.emplace_back(library, lane, sampleRate);
-        const PipelineSettings settings{info.channels, options.blockFrames, tail,
+        const PipelineSettings settings{info.channels,
+                                        options.blockFrames,
+                                        tail,
                                         MaxFrames(format, info.channels),
-                                        output->writesThrough() ? -1 : output->fd()};
+                                        output->writesThrough() ? -1 : output->fd(),
+                                        OutputChannelSources(info.format, format, info.channels),
+                                        IntegerBitsOf(format),
+                                        options.format.dither};
         Progress progress =
             overall != nullptr ? Progress(*overall) : Progress(!options.quiet, total, sampleRate);
         file.pipeline =
@@ -85,9 +93,11 @@ WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
                             std::to_string(info.frames) + " frames, it holds " +
                             std::to_string(file.pipeline.inputFrames) + "; use a complete copy");
         }
+        errno = 0;
         if (const int error = sf_close(out.release()); error != SF_ERR_NO_ERROR) {
+            const std::string disk = DiskFailure(errno);
             throw HostError("cannot write " + outputPath + ": " +
-                            SndfileReasonOf(error, sf_error_number(error)));
+                            (disk.empty() ? SndfileReasonOf(error, sf_error_number(error)) : disk));
         }
     }
     return {file, std::move(output)};

@@ -1,5 +1,6 @@
 #include "host/Progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,18 @@ std::string Clock(int64_t frames, int32_t sampleRate) {
     std::snprintf(text, sizeof(text), "%lld:%02lld", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));
     return text;
+}
+
+// Writes `line` over the current line of standard error, cut to the terminal's width: a line one
+// column too long would wrap, and every redraw would then add a line.
+void DrawLine(std::string line) {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 &&
+        line.size() >= size.ws_col) {
+        line.resize(size.ws_col - 1);
+    }
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
 }
 
 // "[#########.....]  42%" for `frames` of `total`.
@@ -69,13 +82,8 @@ void OverallProgress::DrawIfDue(bool force) {
                               std::to_string(files_) + " files";
     const auto spent = std::chrono::duration_cast<std::chrono::seconds>(now - start_).count();
     const std::string elapsed = Clock(spent, 1) + " elapsed";
-    if (total_ <= 0) {
-        std::fprintf(stderr, "\r%s  %s\033[K", files.c_str(), elapsed.c_str());
-    } else {
-        std::fprintf(stderr, "\r%s  %s  %s\033[K", Bar(frames, total_).c_str(), files.c_str(),
-                     elapsed.c_str());
-    }
-    std::fflush(stderr);
+    DrawLine(total_ <= 0 ? files + "  " + elapsed
+                         : Bar(frames, total_) + "  " + files + "  " + elapsed);
 }
 
 Progress::Progress(bool wanted, int64_t totalFrames, int32_t sampleRate)
@@ -108,13 +116,9 @@ void Progress::Finish(int64_t frames) {
 }
 
 void Progress::Draw(int64_t frames) {
-    if (total_ <= 0) {
-        std::fprintf(stderr, "\r%s processed", Clock(frames, sampleRate_).c_str());
-    } else {
-        std::fprintf(stderr, "\r%s  %s of %s", Bar(frames, total_).c_str(),
-                     Clock(frames, sampleRate_).c_str(), Clock(total_, sampleRate_).c_str());
-    }
-    std::fflush(stderr);
+    DrawLine(total_ <= 0 ? Clock(frames, sampleRate_) + " processed"
+                         : Bar(frames, total_) + "  " + Clock(frames, sampleRate_) + " of " +
+                               Clock(total_, sampleRate_));
 }
 
 }  // namespace host

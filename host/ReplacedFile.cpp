@@ -1,22 +1,19 @@
 #include "host/ReplacedFile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "host/Errors.h"
 
 namespace host {
 
 namespace {
-// As many links as the system itself follows before it gives up with ELOOP.
-constexpr int kMaxLinks = 40;
-
 std::string FolderOf(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path().string() : ".";
 }
@@ -37,43 +34,30 @@ std::string SpecialKindName(const struct stat& status) {
 }
 
 ResolvedTarget ResolveTarget(const std::string& target) {
-    std::filesystem::path path(target);
-    ResolvedTarget resolved;
     // A device, FIFO or socket is opened by the name given, which the system resolves itself:
     // /dev/stdout names a pipe through links that are no paths.
     if (struct stat status{}; stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
                               !S_ISDIR(status.st_mode)) {
+        ResolvedTarget resolved;
         resolved.path = target;
-        resolved.folder = FolderOf(path);
+        resolved.folder = FolderOf(target);
         resolved.kind = TargetKind::Special;
         resolved.status = status;
         return resolved;
     }
-    for (int links = 0;; ++links) {
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0) {
-            if (errno != ENOENT) throw HostError(WithErrno("cannot write " + target, errno));
-            break;  // a new file, or a link to one: it is made where the link points
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            resolved.status = status;
-            resolved.kind = S_ISREG(status.st_mode) ? TargetKind::Regular : TargetKind::Special;
-            if (S_ISDIR(status.st_mode)) {
-                throw HostError("cannot write " + target + ": it is a folder; name a file in it");
-            }
-            break;
-        }
-        if (links == kMaxLinks) {
+    ResolvedTarget resolved;
+    try {
+        resolved = files::ResolveLinks(target);
+    } catch (const std::system_error& error) {
+        if (error.code().value() == ELOOP) {
             throw HostError("cannot write " + target +
                             ": its symbolic links form a loop or a chain too long to follow");
         }
-        std::error_code error;
-        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-        if (error) throw HostError("cannot write " + target + ": " + error.message());
-        path = next.is_absolute() ? next : std::filesystem::path(FolderOf(path)) / next;
+        throw HostError(CannotWrite(target, error));
     }
-    resolved.path = path.string();
-    resolved.folder = FolderOf(path);
+    if (resolved.kind == TargetKind::Folder) {
+        throw HostError("cannot write " + target + ": it is a folder; name a file in it");
+    }
     struct stat folder {};
     std::string problem;
     if (stat(resolved.folder.c_str(), &folder) != 0) {
@@ -109,23 +93,17 @@ void RequireReplaceable(const ResolvedTarget& resolved, const std::string& targe
     }
 }
 
-FolderLock::FolderLock(const std::string& folder, const std::string& target)
-    : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) {
-        throw HostError(
-            WithErrno("cannot write " + target + ": cannot open its folder " + folder, errno));
-    }
-    while (flock(fd_, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
-        close(fd_);
-        throw HostError(
-            WithErrno("cannot write " + target + ": cannot lock its folder " + folder, error));
+std::unique_ptr<files::FolderLock> LockFolder(const std::string& folder,
+                                              const std::string& target) {
+    try {
+        return std::make_unique<files::FolderLock>(folder);
+    } catch (const std::system_error& error) {
+        throw HostError(CannotWrite(target, error));
     }
 }
 
-FolderLock::~FolderLock() {
-    close(fd_);  // also releases the lock
+std::string CannotWrite(const std::string& target, const std::exception& failure) {
+    return "cannot write " + target + ": " + failure.what();
 }
 
 }  // namespace host

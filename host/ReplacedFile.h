@@ -1,7 +1,8 @@
 // The one rule for every file the host writes over (audio outputs, XML presets, INI presets):
 // - a symbolic link is followed, so the file it names is replaced and the link stays;
-// - a regular file is replaced in one step (a temporary file beside it, then a rename), keeping
-//   its mode and, for a privileged user, its owner; a file that nobody may write is read-only,
+// - a regular file is replaced in one step, by platform/files/ReplacedFile.h (a temporary file
+//   beside it, then a rename), keeping its mode and, for a privileged user, its owner; a file
+//   that nobody may write is read-only,
 //   for a privileged user too, and is refused;
 // - a device, FIFO or socket is never replaced: what may write into one writes through it, and
 //   everything else refuses it;
@@ -10,18 +11,15 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
+
+#include "platform/files/ReplacedFile.h"
 
 namespace host {
 
-enum class TargetKind { Missing, Regular, Special };
-
-struct ResolvedTarget {
-    std::string path;    // the file itself, every link followed
-    std::string folder;  // the folder it lives in, "." for a bare name
-    TargetKind kind = TargetKind::Missing;
-    struct stat status {};  // valid unless kind is Missing
-};
+using files::TargetKind;
+using ResolvedTarget = files::ResolvedPath;
 
 // Follows the links of `target` (the name the user gave, used in messages). Throws HostError for a
 // folder, a loop of links, a missing folder or a file that cannot be looked at.
@@ -34,19 +32,11 @@ std::string SpecialKindName(const struct stat& status);
 // file, a read-only file, a folder that cannot be written into.
 void RequireReplaceable(const ResolvedTarget& resolved, const std::string& target);
 
-// An exclusive lock on a folder, held by every writer that reads, changes and replaces a file in
-// it (the profile functions take the same one), so that two writers never lose each other's
-// changes. Throws HostError when the folder cannot be locked.
-class FolderLock {
-  public:
-    FolderLock(const std::string& folder, const std::string& target);
-    ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    int fd() const { return fd_; }
+// The lock of files::FolderLock on `folder`, for a change of `target`. Throws HostError when the
+// folder cannot be locked.
+std::unique_ptr<files::FolderLock> LockFolder(const std::string& folder, const std::string& target);
 
-  private:
-    int fd_ = -1;
-};
+// "cannot write TARGET: <what the step said>", for a failure of the shared file routines.
+std::string CannotWrite(const std::string& target, const std::exception& failure);
 
 }  // namespace host

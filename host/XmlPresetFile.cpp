@@ -1,6 +1,8 @@
 #include "host/XmlPresetFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -161,11 +165,44 @@ void CheckPrologue(const pugi::xml_document& document, const std::string& path) 
 // larger file is refused before anything of it is parsed.
 constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
 
-// The file's bytes, read through one descriptor so that the size checked is the size parsed.
-// `file` is the file itself, `path` the name the user gave.
-std::string ReadBounded(const std::string& file, const std::string& path) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// How long a FIFO is waited for when nothing writes to it yet.
+constexpr int kFifoWaitMs = 5000;
+
+// Opens `file` for reading; a FIFO without a writer is waited for kFifoWaitMs, not for ever.
+int OpenForReading(const std::string& file, const std::string& path) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw HostError(WithErrno("cannot read " + path, errno));
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        pollfd wait{fd, POLLIN, 0};
+        int ready = 0;
+        while ((ready = ::poll(&wait, 1, kFifoWaitMs)) < 0 && errno == EINTR) {
+        }
+        if (ready == 0) {
+            ::close(fd);
+            throw HostError("cannot read " + path + ": it is a FIFO that nothing wrote to in " +
+                            std::to_string(kFifoWaitMs / 1000) +
+                            " s; start the program that writes it first");
+        }
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The file's bytes, read through one descriptor so that the size checked is the size parsed.
+// `file` is the file itself, `path` the name the user gave. A pipe or FIFO gives its bytes once,
+// and the host reads a document twice (the preset, then its stored values): what one gave is
+// kept for the next read of the same name.
+std::string ReadBounded(const std::string& file, const std::string& path) {
+    static std::mutex streamsMutex;
+    static std::map<std::string, std::string> streams;
+    {
+        const std::lock_guard lock(streamsMutex);
+        if (const auto kept = streams.find(file); kept != streams.end()) return kept->second;
+    }
+    const int fd = OpenForReading(file, path);
+    struct stat status {};
+    const bool stream = ::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode);
     std::string bytes;
     char chunk[65536];
     for (;;) {
@@ -185,6 +222,10 @@ std::string ReadBounded(const std::string& file, const std::string& path) {
         bytes.append(chunk, static_cast<size_t>(count));
     }
     ::close(fd);
+    if (stream) {
+        const std::lock_guard lock(streamsMutex);
+        streams[file] = bytes;
+    }
     return bytes;
 }
 
@@ -192,6 +233,12 @@ class FileWriter : public pugi::xml_writer {
   public:
     explicit FileWriter(int fd) : fd_(fd) {}
     void write(const void* data, size_t size) override {
+        if (error_ != 0) return;
+        written_ += size;
+        if (written_ > kMaxFileBytes) {
+            error_ = EFBIG;
+            return;
+        }
         const char* bytes = static_cast<const char*>(data);
         while (size > 0 && error_ == 0) {
             const ssize_t written = ::write(fd_, bytes, size);
@@ -205,13 +252,14 @@ class FileWriter : public pugi::xml_writer {
   private:
     int fd_;
     int error_ = 0;
+    size_t written_ = 0;
 };
 }  // namespace
 
 XmlPresetFile::XmlPresetFile(const std::string& path, Use use) : path_(path) {
     if (use == Use::Update) {
         resolved_ = ResolveTarget(path);
-        lock_ = std::make_unique<FolderLock>(resolved_.folder, path);
+        lock_ = LockFolder(resolved_.folder, path);
         // Another writer may have replaced the file while this one waited for the lock.
         resolved_ = ResolveTarget(path);
         RequireReplaceable(resolved_, path);
@@ -310,11 +358,17 @@ void XmlPresetFile::Save() {
         nodes_[root_.get()] = top;
         WriteBack(*root_, top);
     }
-    PendingOutput output(resolved_, path_);
+    PendingOutput output(resolved_, path_, lock_.get());
     FileWriter writer(output.fd());
     document_.save(writer, "  ",
                    pugi::format_default | (byteOrderMark_ ? pugi::format_write_bom : 0u),
                    encoding_);
+    if (writer.error() == EFBIG) {
+        throw HostError("cannot write " + path_ + ": with the preset it would be larger than " +
+                        std::to_string(kMaxFileBytes >> 20) +
+                        " MiB, more than this program reads back; it is left as it was. Save "
+                        "the preset to a smaller file");
+    }
     if (writer.error() != 0) throw HostError(WithErrno("cannot write " + path_, writer.error()));
     output.Commit();
 }

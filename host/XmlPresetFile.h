@@ -33,7 +33,8 @@ class XmlPresetFile {
 
     // Writes the tree back to the file, in the encoding it had, replacing it in one step. Elements
     // and attributes that the plug-in added are appended to their XML parents; changed values
-    // replace the old ones.
+    // replace the old ones. Throws HostError, and leaves the file as it was, when the result would
+    // be larger than a file this class reads.
     void Save();
 
   private:
@@ -41,7 +42,7 @@ class XmlPresetFile {
     void WriteBack(const enXml& element, pugi::xml_node node);
 
     std::string path_;
-    std::unique_ptr<FolderLock> lock_;  // held for an update
+    std::unique_ptr<files::FolderLock> lock_;  // held for an update
     ResolvedTarget resolved_;
     pugi::xml_encoding encoding_ = pugi::encoding_utf8;
     bool byteOrderMark_ = false;

@@ -2,38 +2,38 @@
 
 #include <cmath>
 
-#include "abi/ParameterUnits.h"
-#include "plugin/Parameters.h"
+#include "daw/ControlInfo.h"
 
 namespace vibrato_lv2 {
 
 namespace {
-float Clamped(const float* port, float lo, float hi, float fallback) {
-    if (port == nullptr || std::isnan(*port)) return fallback;
-    if (*port < lo) return lo;
-    if (*port > hi) return hi;
-    return *port;
+using vibrato::daw::ControlId;
+using vibrato::daw::Info;
+
+float Value(const float* port, ControlId id) {
+    return port == nullptr ? Info(id).defaultValue : *port;
 }
 
-uint32_t Whole(float value) {
-    return static_cast<uint32_t>(std::lround(value));
+// A toggle is on above one half, as LV2 hosts write 0 or 1 and LADSPA ones anything.
+bool Toggle(const float* port, ControlId id) {
+    return !(Value(port, id) < 0.5f);
 }
 }  // namespace
 
-ControlValues ReadControls(const ControlPorts& ports) {
-    ControlValues values;
-    values.rateHz = Clamped(ports.rate, kMinRateHz, kMaxRateHz, kDefaultRateHz);
-    values.mix = Clamped(ports.mix, kMinMix, kMaxMix, kDefaultMix);
-    values.depth = Clamped(ports.depth, kMinDepth, kMaxDepth, kDefaultDepth);
-    // A toggle is on above one half, as LV2 hosts write 0 or 1 and LADSPA ones anything.
-    values.enabled = ports.enabled == nullptr || !(*ports.enabled < 0.5f);
-    return values;
-}
-
-void ApplyControls(const ControlValues& values, EffectSettings& record) {
-    const vibrato::StoredParameters stored{vibrato::StoredFrequencyFromHz(values.rateHz),
-                                           Whole(values.mix), Whole(values.depth)};
-    vibrato::SettingsFromParameters(stored, record);
+vibrato::daw::Controls ReadControls(const ControlPorts& ports) {
+    vibrato::daw::Controls c;
+    c.rateHz = Value(ports.rate, ControlId::kRate);
+    c.mix = Value(ports.mix, ControlId::kMix);
+    c.depth = Value(ports.depth, ControlId::kDepth);
+    c.depthRange = Value(ports.depthRange, ControlId::kDepthRange);
+    if (c.depthRange < Info(ControlId::kDepthRange).minimum) c.depthRange = c.depth;
+    c.enabled = Toggle(ports.enabled, ControlId::kEnabled);
+    c.sync = Toggle(ports.sync, ControlId::kSync);
+    const float note = Value(ports.noteValue, ControlId::kNoteValue);
+    c.noteValue = std::isnan(note)
+                      ? static_cast<int>(Info(ControlId::kNoteValue).defaultValue)
+                      : static_cast<int>(std::lround(std::fmax(0.0f, std::fmin(note, 1000.0f))));
+    return c;
 }
 
 }  // namespace vibrato_lv2

@@ -1,41 +1,29 @@
-// The plug-in's controls as a host's ports give them (32-bit floats, anything a host sends) and
-// their conversion into the instance record, the same as a preset given on vibrato-host's
-// command line: rate in hundredths of a hertz, mix and depth whole numbers.
+// The plug-in's controls as a host's ports give them (32-bit floats, anything a host sends), read
+// into the DAW processor's controls. Ranges and defaults come from the DAW controls' table
+// (daw/ControlInfo.h); the LADSPA hints and the LV2 description state the same.
 #pragma once
 
-#include <cstdint>
-
-#include "abi/Records.h"
+#include "daw/DawProcessor.h"
 
 namespace vibrato_lv2 {
-
-// Ranges and defaults, as the bundle's description and the LADSPA hints state them.
-inline constexpr float kMinRateHz = 0.1f, kMaxRateHz = 10.0f, kDefaultRateHz = 5.0f;
-inline constexpr float kMinMix = 0.0f, kMaxMix = 100.0f, kDefaultMix = 50.0f;
-inline constexpr float kMinDepth = 1.0f, kMaxDepth = 100.0f, kDefaultDepth = 50.0f;
 
 // The host's control ports, connected by the wrapper; a port left unconnected (null) reads as its
 // default, an unconnected latency port is not written. Read and written during run only.
 struct ControlPorts {
-    const float* rate = nullptr;     // Hz
-    const float* mix = nullptr;      // wet share in percent
-    const float* depth = nullptr;    // depth control, 1 to 100 ms of swing
-    const float* enabled = nullptr;  // 0 bypasses; null means always on
-    float* latency = nullptr;        // output: the dry tap's delay in frames
+    const float* rate = nullptr;        // Hz
+    const float* mix = nullptr;         // wet share in percent
+    const float* depth = nullptr;       // depth control, 1 to 100
+    const float* depthRange = nullptr;  // 1 to 100; below 1 (a host's zero) the depth itself
+    const float* enabled = nullptr;     // 0 bypasses; null means always on
+    const float* sync = nullptr;        // on above one half
+    const float* noteValue = nullptr;   // index into the note values, rounded
+    float* latency = nullptr;           // output: the dry tap's delay in frames
 };
 
-struct ControlValues {
-    float rateHz = kDefaultRateHz;
-    float mix = kDefaultMix;
-    float depth = kDefaultDepth;
-    bool enabled = true;
-};
-
-// The ports' current values, each clamped into its range (NaN gives the default).
-ControlValues ReadControls(const ControlPorts& ports);
-
-// Sets the record's frequency, dryLevel and depth from `values` as a stored preset with those
-// values would.
-void ApplyControls(const ControlValues& values, EffectSettings& record);
+// The ports' current values. The processor clamps them (NaN gives the default). A depth range
+// below its minimum, as a host that zeroes every port it was not given leaves it (ecasound),
+// follows the depth: the latency then moves with the depth, and the output is the one a stored
+// preset with that depth gives.
+vibrato::daw::Controls ReadControls(const ControlPorts& ports);
 
 }  // namespace vibrato_lv2

@@ -1,12 +1,17 @@
 // The LADSPA entry point: the mono and the stereo vibrato over the same VibratoInstance as the
-// LV2 plug-ins, with the same controls (no bypass: LADSPA has no way to mark one) and an output
-// control "latency", the name by which LADSPA hosts find a plug-in's delay.
+// LV2 plug-ins, with the same controls (no bypass and no tempo sync: LADSPA has no way to mark a
+// bypass nor to give a transport) and an output control "latency", the name by which LADSPA
+// hosts find a plug-in's delay. The depth range comes last, after the audio ports, and defaults
+// to 0, which makes it follow the depth: LADSPA hosts set controls they are not given to the
+// default or to 0 (ecasound), and either way the plug-in gives the same samples as before the
+// range existed.
 #include <ladspa.h>
 
 #include <cstdint>
 #include <memory>
 #include <new>
 
+#include "daw/ControlInfo.h"
 #include "lv2/Ports.h"
 #include "lv2/VibratoInstance.h"
 
@@ -24,7 +29,8 @@ VibratoInstance& Instance(LADSPA_Handle handle) {
 
 template <int Channels>
 LADSPA_Handle Instantiate(const LADSPA_Descriptor*, unsigned long sampleRate) {
-    return VibratoInstance::Create(static_cast<double>(sampleRate), Channels, kLadspaFirstAudioPort)
+    return VibratoInstance::Create(static_cast<double>(sampleRate), Channels, kLadspaFirstAudioPort,
+                                   false, nullptr)
         .release();
 }
 
@@ -57,22 +63,38 @@ constexpr LADSPA_PortDescriptor kAudioOut = LADSPA_PORT_OUTPUT | LADSPA_PORT_AUD
 constexpr LADSPA_PortRangeHintDescriptor kBounded =
     LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
 
-// LADSPA states defaults only as points of the range: the rate's middle is 5.05 Hz and the
-// depth's 50.5, which a host rounds to its integer step.
+using vibrato::daw::ControlId;
+using vibrato::daw::Info;
+constexpr float Min(ControlId id) {
+    return Info(id).minimum;
+}
+constexpr float Max(ControlId id) {
+    return Info(id).maximum;
+}
+
+// LADSPA states defaults only as points of the range: the rate's middle is 5.05 Hz (its
+// logarithmic middle 1 Hz would change what hosts have always started with) and the depth's
+// 50.5, which a host rounds to its integer step.
 const LADSPA_PortRangeHint kControlHints[] = {
-    {kBounded | LADSPA_HINT_DEFAULT_MIDDLE, kMinRateHz, kMaxRateHz},
-    {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_MIDDLE, kMinMix, kMaxMix},
-    {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_MIDDLE, kMinDepth, kMaxDepth},
+    {kBounded | LADSPA_HINT_DEFAULT_MIDDLE, Min(ControlId::kRate), Max(ControlId::kRate)},
+    {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_MIDDLE, Min(ControlId::kMix),
+     Max(ControlId::kMix)},
+    {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_MIDDLE, Min(ControlId::kDepth),
+     Max(ControlId::kDepth)},
     // A default for an output too: sox asks for a value for every control port that has none.
     {LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0, 0.0f, 0.0f},
 };
 constexpr const char* kControlNames[] = {"Rate (Hz)", "Mix (% wet)", "Depth (1 to 100 ms)",
                                          "latency"};
+// After the audio ports.
+constexpr LADSPA_PortRangeHint kDepthRangeHint = {
+    kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_0, 0.0f, Max(ControlId::kDepthRange)};
+constexpr const char* kDepthRangeName = "Depth range (0 follows depth)";
 
-// The port tables of one plug-in: the four controls, then the inputs and the outputs.
+// The port tables of one plug-in: the four controls, the inputs, the outputs, the depth range.
 template <int Channels>
 struct PortTables {
-    static constexpr int kCount = 4 + 2 * Channels;
+    static constexpr int kCount = 4 + 2 * Channels + 1;
     LADSPA_PortDescriptor descriptors[kCount];
     const char* names[kCount];
     LADSPA_PortRangeHint hints[kCount];
@@ -91,6 +113,9 @@ struct PortTables {
             names[4 + Channels + k] = outputNames[k];
             hints[4 + k] = hints[4 + Channels + k] = {0, 0.0f, 0.0f};
         }
+        descriptors[kCount - 1] = kControlIn;
+        names[kCount - 1] = kDepthRangeName;
+        hints[kCount - 1] = kDepthRangeHint;
     }
 };
 

@@ -1,5 +1,6 @@
 // Port indices of the two plug-ins, shared by the LV2 description (vibrato.ttl) and the LADSPA
-// descriptors: the controls first, then the inputs, then the outputs.
+// descriptors: the first controls, then the inputs, then the outputs, then the controls added
+// since (so that the first ones keep the indices that hosts and saved sessions know).
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,18 @@ enum Port : uint32_t {
 // The first audio port: inputs from here, then as many outputs.
 inline constexpr uint32_t kLv2FirstAudioPort = 5;
 inline constexpr uint32_t kLadspaFirstAudioPort = 4;
+
+// The ports after the audio ones, counted from the first port past the outputs. LADSPA has the
+// depth range only.
+enum LatePort : uint32_t {
+    kDepthRangeLate = 0,
+    kSyncLate = 1,       // LV2 only
+    kNoteValueLate = 2,  // LV2 only
+    kTransportLate = 3,  // LV2 only: the atom input that carries time:Position
+};
+
+inline constexpr uint32_t LatePortIndex(uint32_t firstAudioPort, int channels, LatePort late) {
+    return firstAudioPort + 2 * static_cast<uint32_t>(channels) + late;
+}
 
 }  // namespace vibrato_lv2

@@ -1,71 +1,55 @@
 #include "lv2/VibratoInstance.h"
 
-#include <algorithm>
+#include <lv2/atom/util.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "abi/DelayGeometry.h"
-#include "dsp/History.h"
-#include "dsp/Vibrato.h"
 #include "lv2/Ports.h"
 
 namespace vibrato_lv2 {
 
-namespace {
-// Switching the bypass fades the wet share out or in over this many frames, in pieces of
-// kFadePieceFrames, so that neither way clicks.
-constexpr int32_t kFadePieceFrames = 64;
-constexpr double kFadeStep = 1.0 / 16.0;  // per piece: 1024 frames in all
-
-// Silence, appended a longest block at a time until it fills the whole history, to start a
-// stream afresh without allocating.
-const float kSilence[vibrato::kHistoryMaxAppend] = {};
-}  // namespace
-
 std::unique_ptr<VibratoInstance> VibratoInstance::Create(double sampleRate, int channels,
-                                                         uint32_t firstAudioPort) {
+                                                         uint32_t firstAudioPort,
+                                                         bool hasLateLv2Ports,
+                                                         const TransportUrids* transportUrids) {
     if (channels < 1 || channels > kMaxWrapperChannels) return nullptr;
-    if (!(sampleRate > 0.0) || sampleRate != std::floor(sampleRate) ||
-        sampleRate > static_cast<double>(std::numeric_limits<int32_t>::max())) {
-        return nullptr;
-    }
-    const auto rate = static_cast<int32_t>(sampleRate);
-    if (!vibrato::SampleRateFits(rate)) return nullptr;
     try {
         std::unique_ptr<VibratoInstance> instance(
-            new VibratoInstance(channels, rate, firstAudioPort));
-        if (!vibrato::AllocateHistory(instance->record_)) return nullptr;
+            new VibratoInstance(channels, firstAudioPort, hasLateLv2Ports, transportUrids));
+        if (!instance->processor_.Prepare(sampleRate, channels)) return nullptr;
+        instance->sampleRate_ = sampleRate;
         return instance;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-VibratoInstance::VibratoInstance(int channels, int32_t sampleRate, uint32_t firstAudioPort)
-    : channels_(channels),
-      firstAudioPort_(firstAudioPort),
-      scratch_(static_cast<size_t>(channels) * vibrato::kMaxSliceFrames, 0.0f) {
-    record_.sampleRate = sampleRate;
-    block_.channels.resize(static_cast<size_t>(channels));
-    ApplyControls(ControlValues{}, record_);
-}
-
-VibratoInstance::~VibratoInstance() {
-    vibrato::ReleaseHistory(record_);
+VibratoInstance::VibratoInstance(int channels, uint32_t firstAudioPort, bool hasLateLv2Ports,
+                                 const TransportUrids* transportUrids)
+    : channels_(channels), firstAudioPort_(firstAudioPort), hasLateLv2Ports_(hasLateLv2Ports) {
+    if (transportUrids != nullptr) {
+        urids_ = *transportUrids;
+        readsTransport_ = true;
+    }
 }
 
 void VibratoInstance::Connect(uint32_t port, void* data) {
+    const auto control = static_cast<const float*>(data);
+    // A control port connected anew may hold the value an unconnected one read as.
+    if (port < firstAudioPort_ || port >= firstAudioPort_ + 2 * static_cast<uint32_t>(channels_))
+        haveRaw_ = false;
     switch (port) {
         case kRatePort:
-            controls_.rate = static_cast<const float*>(data);
+            controls_.rate = control;
             return;
         case kMixPort:
-            controls_.mix = static_cast<const float*>(data);
+            controls_.mix = control;
             return;
         case kDepthPort:
-            controls_.depth = static_cast<const float*>(data);
+            controls_.depth = control;
             return;
         case kLatencyPort:
             controls_.latency = static_cast<float*>(data);
@@ -74,101 +58,112 @@ void VibratoInstance::Connect(uint32_t port, void* data) {
             break;
     }
     if (port == kEnabledPort && port < firstAudioPort_) {
-        controls_.enabled = static_cast<const float*>(data);
+        controls_.enabled = control;
         return;
     }
     if (port < firstAudioPort_) return;
     const auto channels = static_cast<uint32_t>(channels_);
     const uint32_t audio = port - firstAudioPort_;
     if (audio < channels) {
-        inputs_[audio] = static_cast<const float*>(data);
-    } else if (audio < 2 * channels) {
+        inputs_[audio] = control;
+        return;
+    }
+    if (audio < 2 * channels) {
         outputs_[audio - channels] = static_cast<float*>(data);
+        return;
+    }
+    const uint32_t late = audio - 2 * channels;
+    if (late == kDepthRangeLate) {
+        controls_.depthRange = control;
+    } else if (hasLateLv2Ports_ && late == kSyncLate) {
+        controls_.sync = control;
+    } else if (hasLateLv2Ports_ && late == kNoteValueLate) {
+        controls_.noteValue = control;
+    } else if (hasLateLv2Ports_ && late == kTransportLate) {
+        transportPort_ = data;
     }
 }
 
 void VibratoInstance::Activate() {
-    // Only the instance's channels read their slots; the others stay as allocated, untouched.
-    for (int k = 0; k < channels_; ++k) {
-        float*& slot = record_.history[k];
-        for (int32_t filled = 0; filled < vibrato::kHistoryLength;) {
-            const int32_t frames =
-                std::min(vibrato::kHistoryMaxAppend, vibrato::kHistoryLength - filled);
-            slot = vibrato::AppendToHistory(slot, kSilence, frames);
-            filled += frames;
-        }
-    }
-    record_.lfoPhase = 0.0;
-    record_.framesProcessed = 0;
-    fresh_ = true;
+    haveRaw_ = false;
+    processor_.SetControls(ReadControls(controls_));
+    processor_.Reset();
 }
 
-// Sets the record for the next piece and returns its length.
-int32_t VibratoInstance::ApplyPiece(const ControlValues& values, uint32_t remaining) {
-    ApplyControls(values, record_);
-    const double target = values.enabled ? 0.0 : 1.0;
-    auto frames = static_cast<int32_t>(
-        std::min<uint32_t>(remaining, static_cast<uint32_t>(vibrato::kMaxSliceFrames)));
-    if (fresh_) {
-        bypass_ = target;
-        fresh_ = false;
-    } else if (bypass_ != target) {
-        bypass_ += target > bypass_ ? kFadeStep : -kFadeStep;
-        frames = std::min(frames, kFadePieceFrames);
+void VibratoInstance::ProcessFrom(uint32_t first, uint32_t frames) {
+    if (frames == 0) return;
+    const float* in[kMaxWrapperChannels] = {};
+    float* out[kMaxWrapperChannels] = {};
+    for (int k = 0; k < channels_; ++k) {
+        in[k] = inputs_[k] == nullptr ? nullptr : inputs_[k] + first;
+        out[k] = outputs_[k] == nullptr ? nullptr : outputs_[k] + first;
     }
-    // Fully on leaves the record exactly as the controls set it; fully bypassed is the centre
-    // tap alone, the input delayed by the reported latency.
-    if (bypass_ >= 1.0) {
-        record_.dryLevel = 1.0;
-    } else if (bypass_ > 0.0) {
-        record_.dryLevel += (1.0 - record_.dryLevel) * bypass_;
+    processor_.Process(in, out, frames);
+    transport_.Advance(frames, sampleRate_);
+}
+
+// The ports' raw values: a run whose ports hold what the last one read converts nothing.
+void VibratoInstance::ReadPortsIfChanged() {
+    const float* const ports[kControlInputs] = {
+        controls_.rate,    controls_.mix,  controls_.depth,    controls_.depthRange,
+        controls_.enabled, controls_.sync, controls_.noteValue};
+    float raw[kControlInputs];
+    for (int i = 0; i < kControlInputs; ++i) raw[i] = ports[i] == nullptr ? 0.0f : *ports[i];
+    if (haveRaw_ && std::memcmp(raw, raw_, sizeof raw) == 0) return;
+    std::memcpy(raw_, raw, sizeof raw);
+    haveRaw_ = true;
+    processor_.SetControls(ReadControls(controls_));
+}
+
+// The host's event sequence where its events may be read as the types they are: in place when the
+// host's buffer is 8-byte aligned as atoms should be, else copied whole (jalv's are 4-byte
+// aligned); an empty sequence when it holds no sequence or does not fit the copy.
+const LV2_Atom_Sequence* VibratoInstance::AlignedSequence() {
+    LV2_Atom header;
+    std::memcpy(&header, transportPort_, sizeof header);
+    const size_t total = sizeof header + header.size;
+    if (header.type != urids_.atomSequence || header.size < sizeof(LV2_Atom_Sequence_Body) ||
+        (reinterpret_cast<uintptr_t>(transportPort_) % 8 != 0 && total > sizeof alignedEvents_)) {
+        LV2_Atom_Sequence empty{};
+        empty.atom.size = sizeof(LV2_Atom_Sequence_Body);
+        empty.atom.type = urids_.atomSequence;
+        std::memcpy(alignedEvents_, &empty, sizeof empty);
+        return reinterpret_cast<const LV2_Atom_Sequence*>(alignedEvents_);
     }
-    return frames;
+    if (reinterpret_cast<uintptr_t>(transportPort_) % 8 == 0) {
+        return static_cast<const LV2_Atom_Sequence*>(transportPort_);
+    }
+    std::memcpy(alignedEvents_, transportPort_, total);
+    return reinterpret_cast<const LV2_Atom_Sequence*>(alignedEvents_);
 }
 
 void VibratoInstance::Run(uint32_t frames) {
-    ControlValues values = ReadControls(controls_);
+    ReadPortsIfChanged();
     if (controls_.latency != nullptr) {
-        ApplyControls(values, record_);
-        *controls_.latency =
-            static_cast<float>(vibrato::GeometryFor(record_.depth, record_.sampleRate).halfDepth);
+        *controls_.latency = static_cast<float>(processor_.LatencyFrames());
     }
-    const bool direct = ProcessesInOutputs();
     uint32_t done = 0;
-    while (done < frames) {
-        if (done > 0) values = ReadControls(controls_);
-        const int32_t length = ApplyPiece(values, frames - done);
-        const auto bytes = static_cast<size_t>(length) * sizeof(float);
-        for (int k = 0; k < channels_; ++k) {
-            float*& piece = block_.channels[static_cast<size_t>(k)];
-            piece = direct ? outputs_[k] + done : scratch_.data() + k * vibrato::kMaxSliceFrames;
-            if (inputs_[k] == nullptr) {
-                std::memset(piece, 0, bytes);
-            } else if (piece != inputs_[k] + done) {
-                std::memcpy(piece, inputs_[k] + done, bytes);
+    if (readsTransport_ && transportPort_ != nullptr) {
+        // Each position applies from its own frame on: the run is processed up to it first.
+        const LV2_Atom_Sequence* sequence = AlignedSequence();
+        LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
+            const LV2_Atom* body = &event->body;
+            if (body->type != urids_.atomObject && body->type != urids_.atomBlank) continue;
+            const auto* object = reinterpret_cast<const LV2_Atom_Object*>(body);
+            if (object->body.otype != urids_.timePosition) continue;
+            const int64_t at = event->time.frames;
+            const auto until = static_cast<uint32_t>(
+                at < 0 ? 0 : (at > static_cast<int64_t>(frames) ? frames : at));
+            if (until > done) {
+                processor_.SetTransport(transport_.Current());
+                ProcessFrom(done, until - done);
+                done = until;
             }
-        }
-        block_.frameCount = length;
-        vibrato::ProcessBlock(block_, record_);
-        for (int k = 0; !direct && k < channels_; ++k) {
-            if (outputs_[k] != nullptr) {
-                std::memcpy(outputs_[k] + done, block_.channels[static_cast<size_t>(k)], bytes);
-            }
-        }
-        done += static_cast<uint32_t>(length);
-    }
-}
-
-// The processor works in place and saves every channel's input before it writes any output, so
-// each output can hold its own channel's input, unless it is another channel's input buffer.
-bool VibratoInstance::ProcessesInOutputs() const {
-    for (int k = 0; k < channels_; ++k) {
-        if (outputs_[k] == nullptr) return false;
-        for (int j = 0; j < channels_; ++j) {
-            if (j != k && static_cast<const float*>(outputs_[k]) == inputs_[j]) return false;
+            transport_.ReadPosition(urids_, object);
         }
     }
-    return true;
+    processor_.SetTransport(transport_.Current());
+    ProcessFrom(done, frames - done);
 }
 
 }  // namespace vibrato_lv2

@@ -1,14 +1,14 @@
-// One vibrato instance of the LV2 and LADSPA wrappers: an instance record with its stream always
-// open, driven from the host's port buffers. Everything that run touches lives here and is
-// allocated by Create, so that Run allocates nothing, takes no lock and makes no system call.
+// One vibrato instance of the LV2 and LADSPA wrappers: the DAW processor driven from the host's
+// port buffers. Everything that run touches lives here and is allocated and touched by Create,
+// so that Run allocates nothing, takes no lock, makes no system call and meets no new page.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-#include "abi/Records.h"
+#include "daw/DawProcessor.h"
 #include "lv2/Controls.h"
+#include "lv2/Transport.h"
 
 namespace vibrato_lv2 {
 
@@ -17,45 +17,56 @@ inline constexpr int kMaxWrapperChannels = 2;
 class VibratoInstance {
   public:
     // An instance for `channels` (1 or 2) at `sampleRate`, whose audio ports start at
-    // `firstAudioPort` (Ports.h), or null when the rate is not a whole number of hertz, the
-    // longest delay would not fit the history at that rate, or memory runs out. Called from the
-    // host's instantiation thread.
+    // `firstAudioPort` (Ports.h), or null when the processor cannot run at that rate (not a whole
+    // number of hertz, or beyond what it sizes for) or memory runs out. `transportUrids`, when
+    // given, lets the instance read time:Position from its atom port. Called from the host's
+    // instantiation thread.
     static std::unique_ptr<VibratoInstance> Create(double sampleRate, int channels,
-                                                   uint32_t firstAudioPort);
-    ~VibratoInstance();
+                                                   uint32_t firstAudioPort, bool hasLateLv2Ports,
+                                                   const TransportUrids* transportUrids);
     VibratoInstance(const VibratoInstance&) = delete;
     VibratoInstance& operator=(const VibratoInstance&) = delete;
 
-    // Starts a fresh stream: silent history, LFO phase 0.
+    // Starts a fresh stream: silent history, LFO phase 0, controls at their values without glide.
     void Activate();
 
-    // Points port `port` at the host's `data`: a control value or an audio buffer. Ports that
-    // the layout does not have are ignored.
+    // Points port `port` at the host's `data`: a control value, an audio buffer or the atom
+    // sequence of the transport. Ports that the layout does not have are ignored.
     void Connect(uint32_t port, void* data);
 
     // Processes `frames` frames from the input buffers to the output buffers (an output may be
-    // the same buffer as any input) in pieces of at most 4096 frames, reading the controls once
-    // per piece, and writes the latency first, also for 0 frames. Audio thread.
+    // the same buffer as any input), taking the controls at the start of the run and the
+    // transport where each position event lies, and writes the latency first, also for 0 frames.
+    // Audio thread.
     void Run(uint32_t frames);
 
   private:
-    VibratoInstance(int channels, int32_t sampleRate, uint32_t firstAudioPort);
-    int32_t ApplyPiece(const ControlValues& values, uint32_t remaining);
-    bool ProcessesInOutputs() const;
+    VibratoInstance(int channels, uint32_t firstAudioPort, bool hasLateLv2Ports,
+                    const TransportUrids* transportUrids);
+    void ProcessFrom(uint32_t first, uint32_t frames);
+    void ReadPortsIfChanged();
+    const LV2_Atom_Sequence* AlignedSequence();
 
     int channels_;
     uint32_t firstAudioPort_;
+    bool hasLateLv2Ports_;
     ControlPorts controls_;
+    // Unconnected ports read as 0 here (the pointer, not the value, says which they are): the
+    // raw values only tell a run that nothing changed since the last.
+    static constexpr int kControlInputs = 7;
+    float raw_[kControlInputs] = {};
+    bool haveRaw_ = false;
     const float* inputs_[kMaxWrapperChannels] = {};
     float* outputs_[kMaxWrapperChannels] = {};
-    EffectSettings record_{};
-    StreamBlock block_{};
-    // kMaxSliceFrames per channel: the piece being processed, when the outputs cannot serve
-    // (an output that is another channel's input, or one not connected).
-    std::vector<float> scratch_;
-    // 0 with the effect on, 1 bypassed; in between while fading from one to the other.
-    double bypass_ = 0.0;
-    bool fresh_ = true;  // no run since Activate: the bypass state is taken as it is, without fade
+    const void* transportPort_ = nullptr;
+    // Room for the host's events when its buffer is not aligned for them; zeroed, so touched, at
+    // instantiation.
+    alignas(8) uint8_t alignedEvents_[8192] = {};
+    bool readsTransport_ = false;
+    TransportUrids urids_{};
+    TransportReader transport_;
+    double sampleRate_ = 0.0;
+    vibrato::daw::Processor processor_;
 };
 
 }  // namespace vibrato_lv2

@@ -20,29 +20,37 @@ demo_packages=(
   sox
 )
 # The tests, the development build (with the benchmarks' programs) and the other CI builds, which
-# share one compiler cache; GNU MPFR is the reference the exact cosine's test holds it against.
+# share one compiler cache.
 test_packages=(
   clang clang-format cmake-format git dpkg-dev file ccache
-  libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   libsox-fmt-all
 )
 # The plug-ins' tests run them in real hosts: lilv and its tools, lv2file, jalv on JACK, sord's
 # validator, ffmpeg, valgrind, GStreamer (the LV2 plug-ins through gstreamer1.0-plugins-bad),
-# Ardour's headless Lua session tool, and Audacity's scripting module under xvfb-run; gdb reads
-# the core of a host that crashed, to tell a crash of the plug-in from the host's own.
+# Ardour's headless Lua session tool, Audacity's scripting module under xvfb-run, and ecasound's
+# command line; gdb reads the core of a host that crashed, to tell a crash of the plug-in from the
+# host's own.
 test_packages+=(
   liblilv-dev lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  ardour audacity xvfb xauth gdb
+  ardour audacity xvfb xauth ecasound gdb
 )
-# The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, and Wine 32-bit
-# with a virtual X server to run its tests and draw its settings window. wine32 is an i386
-# package: setup adds the i386 architecture to dpkg when it is missing.
+# VST3, CLAP and the JACK programs with their window: DPF's sources (dpf-source) and the OpenGL
+# and X11 headers its window toolkit builds on; their tests run them in Qtractor's plug-in scanner
+# and on a dummy JACK server, and move the window with xdotool under Xvfb (ImageMagick takes its
+# pictures).
+test_packages+=(dpf-source libgl-dev libx11-dev qtractor xdotool imagemagick)
+# The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, Wine 32-bit
+# with a virtual X server to run its tests and draw its settings window, and NSIS and zip for its
+# installer and zip. wine32 is an i386 package: setup adds the i386 architecture to dpkg when it
+# is missing.
 windows_packages=(
   cmake make pkg-config llvm
-  mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth imagemagick
+  mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth imagemagick nsis zip
 )
-bench_packages=(tap-plugins ffmpeg valgrind time)
+# The peers of the comparisons: TAP, Calf and guitarix's vibrato and chorus effects.
+bench_packages=(tap-plugins calf-plugins guitarix-lv2 ffmpeg valgrind time)
 
 usage() {
   echo "usage: $0 demo|test|windows|bench..." >&2

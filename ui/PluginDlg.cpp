@@ -5,6 +5,7 @@
 #include "abi/DelayGeometry.h"
 #include "abi/ParameterUnits.h"
 #include "abi/SettingsCommit.h"
+#include "ui/DialogDrawing.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void Store(T& field, T value) {
 BEGIN_MESSAGE_MAP(CPluginDlg, CDialog)
 ON_WM_HSCROLL()
 ON_WM_DESTROY()
+ON_MESSAGE(WM_NOTIFY, &CPluginDlg::OnControlNotify)
+ON_MESSAGE(vibrato::kRedrawGroupBoxMessage, &CPluginDlg::OnRedrawGroupBox)
 END_MESSAGE_MAP()
 
 CPluginDlg::CPluginDlg(CWnd* pParent)
@@ -100,6 +103,7 @@ BOOL CPluginDlg::OnInitDialog() {
         slider->SendMessage(TBM_SETRANGEMAX, TRUE, range.max);
     }
     CDialog::OnInitDialog();
+    vibrato::WidenValueLabels(m_hWnd);
     UpdateLabels();
     UpdateData(FALSE);
     return TRUE;
@@ -111,6 +115,15 @@ void CPluginDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     UpdateLabels();
     UpdateData(FALSE);
     if (nSBCode == TB_ENDTRACK || nSBCode == TB_THUMBPOSITION) ExchangeSettings(TRUE);
+}
+
+LRESULT CPluginDlg::OnControlNotify(WPARAM, LPARAM lParam) {
+    return vibrato::RedrawGroupBoxAfterPainting(m_hWnd, reinterpret_cast<const NMHDR*>(lParam));
+}
+
+LRESULT CPluginDlg::OnRedrawGroupBox(WPARAM, LPARAM lParam) {
+    vibrato::RedrawGroupBoxUnder(m_hWnd, reinterpret_cast<HWND>(lParam));
+    return 0;
 }
 
 void CPluginDlg::OnDestroy() {

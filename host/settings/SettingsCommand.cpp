@@ -158,6 +158,9 @@ SessionEnd RunSession(const CommandLine& line) {
             for (const auto& [name, virtualKey, shift] : kVirtualKeys) {
                 if (name == *key) window.PressKey(virtualKey, shift);
             }
+            // Each key acts before the next is pressed: a key goes to the window focused when it
+            // is pressed, and a Tab moves the focus only once its message is handled.
+            window.DispatchPending();
         }
         if (event.closed) break;
     }

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
-#include <vector>
 
 #include "host/Errors.h"
+#include "platform/files/FatalSignals.h"
 
 namespace host::settings {
 
@@ -21,25 +21,15 @@ namespace {
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// Every signal whose default action ends the program either ends it here through the ordinary
-// way out (reported) or puts the terminal back in its handler (crashes); the real-time signals,
-// which end it too, are added at run time.
-constexpr int kReportedFixed[] = {SIGINT,   SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP, SIGCONT,
-                                  SIGWINCH, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM,
-                                  SIGPROF,  SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
-constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-std::vector<int> Reported() {
-    std::vector<int> signals(std::begin(kReportedFixed), std::end(kReportedFixed));
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
-    return signals;
-}
+// The signals that ask the window to change rather than end; those that end the program are
+// reported, and crashes handled, by platform/files/FatalSignals.h, the one owner of their
+// handlers.
+constexpr int kWindowSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 // What the signal handlers need, in plain globals: they may touch nothing else.
 int wakeRead = -1, wakeWrite = -1;
-int terminalInput = -1, terminalOutput = -1;
 termios savedMode{};
-volatile sig_atomic_t taken = 0;  // the terminal is in raw mode on the alternate screen
+bool taken = false;  // the terminal is in raw mode on the alternate screen
 struct sigaction previousActions[NSIG];
 
 void OnReported(int signal) {
@@ -47,19 +37,6 @@ void OnReported(int signal) {
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t ignored = write(wakeWrite, &byte, 1);
     errno = saved;
-}
-
-void OnCrash(int signal) {
-    if (taken) {
-        tcsetattr(terminalInput, TCSANOW, &savedMode);
-        [[maybe_unused]] const ssize_t ignored =
-            write(terminalOutput, kLeaveScreen, sizeof kLeaveScreen - 1);
-        taken = 0;
-    }
-    // The signal is blocked while this runs: once the handler returns, the action that was there
-    // before (the default, or a sanitizer's report) takes it.
-    sigaction(signal, &previousActions[signal], nullptr);
-    raise(signal);
 }
 
 void Install(int signal, void (*handler)(int), struct sigaction* previous) {
@@ -100,16 +77,15 @@ Terminal::Terminal(int input, int output) : input_(input), output_(output) {
         throw HostError("cannot create the pipe that signals wake the settings window with");
     }
     wakeRead = pipeEnds[0], wakeWrite = pipeEnds[1];
-    terminalInput = input, terminalOutput = output;
-    for (int signal : Reported()) Install(signal, OnReported, &previousActions[signal]);
-    for (int signal : kCrashes) Install(signal, OnCrash, &previousActions[signal]);
+    for (int signal : kWindowSignals) Install(signal, OnReported, &previousActions[signal]);
+    files::ReportEndingSignalsTo(wakeWrite);
     Enter();
 }
 
 Terminal::~Terminal() {
     Leave();
-    for (int signal : Reported()) sigaction(signal, &previousActions[signal], nullptr);
-    for (int signal : kCrashes) sigaction(signal, &previousActions[signal], nullptr);
+    files::StopReportingEndingSignals();
+    for (int signal : kWindowSignals) sigaction(signal, &previousActions[signal], nullptr);
     close(wakeRead);
     close(wakeWrite);
     wakeRead = wakeWrite = -1;
@@ -124,16 +100,19 @@ void Terminal::Enter() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    // Armed first: from the moment the mode changes, a crash gives the terminal back.
+    files::ArmTerminalRestore(input_, output_, savedMode, kLeaveScreen);
     tcsetattr(input_, TCSANOW, &raw);
     WriteAll(output_, kEnterScreen);
-    taken = 1;
+    taken = true;
 }
 
 void Terminal::Leave() {
     if (!taken) return;
-    taken = 0;
+    taken = false;
     WriteAll(output_, kLeaveScreen);
     tcsetattr(input_, TCSANOW, &savedMode);
+    files::DisarmTerminalRestore();
 }
 
 TerminalSize Terminal::Size() const {

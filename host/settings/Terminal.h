@@ -4,14 +4,14 @@
 // stops the program:
 // - SIGINT, SIGTERM, SIGHUP, SIGQUIT and every other signal that would end the program (SIGUSR1,
 //   SIGALRM, SIGPIPE, the real-time ones, ...) are not acted on inside the handler; Wait() reports
-//   them, so that the program can close its windows and leave through its ordinary way out, after
-//   which it re-raises the signal (see RaiseAgain).
+//   them (through platform/files/FatalSignals.h, which owns their handlers), so that the program
+//   can close its windows, remove its temporary files and leave through its ordinary way out,
+//   after which it re-raises the signal (see RaiseAgain).
 // - SIGTSTP (Ctrl+Z) is reported too; Suspend() gives the terminal back, stops the program, and
 //   takes the terminal over again when it continues. SIGCONT after any other stop does the latter.
 // - SIGWINCH is reported as a change of size.
 // - A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) puts the terminal's mode
-// and screen back
-//   inside the handler, with async-signal-safe calls only, and then lets the signal go on.
+//   and screen back inside FatalSignals' handler, and then lets the signal go on.
 // A signal that was ignored when the Terminal was made stays ignored. Only one Terminal may exist
 // at a time.
 #pragma once

@@ -5,6 +5,7 @@
 #include <afxwin.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ class CounterDlg : public CDialog {
     CString m_strLabel = L"three";
     int m_committed = -1;
     BOOL m_initialUpdate = -1;
+    bool m_throwInInit = false;  // OnInitDialog throws, as when memory runs out
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override {
@@ -60,6 +62,7 @@ class CounterDlg : public CDialog {
     }
     BOOL OnInitDialog() override {
         events_.seen.push_back(L"OnInitDialog");
+        if (m_throwInInit) throw std::runtime_error("no memory");
         CDialog::OnInitDialog();
         m_slider.SetRange(0, 10, TRUE);
         m_initialUpdate = UpdateData(FALSE);
@@ -88,6 +91,7 @@ class CounterDlg : public CDialog {
     afx_msg LRESULT OnApp(WPARAM wParam, LPARAM lParam) {
         return static_cast<LRESULT>(wParam * 100 + static_cast<WPARAM>(lParam));
     }
+    afx_msg LRESULT OnThrow(WPARAM, LPARAM) { throw std::runtime_error("no memory"); }
 
   private:
     Events& events_;
@@ -100,6 +104,7 @@ BEGIN_MESSAGE_MAP(CounterDlg, CDialog)
 ON_WM_HSCROLL()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_APP, &CounterDlg::OnApp)
+ON_MESSAGE(WM_APP + 1, &CounterDlg::OnThrow)
 END_MESSAGE_MAP()
 
 class AfxDialogTest : public ::testing::Test {
@@ -215,6 +220,35 @@ TEST_F(AfxDialogTest, FailedCreationEndsTheObjectExactlyOnce) {
         auto* dlg = new CounterDlg(events_, CounterDlg::Ownership::DeleteInPostNcDestroy, Host());
         EXPECT_FALSE(dlg->CreateIndirect(row.bytes.data(), row.size));
         EXPECT_EQ(events_.seen, row.seen);
+        EXPECT_EQ(events_.destructed, 1);
+    }
+}
+
+// No exception leaves the window procedures into the system's dispatch: a handler that throws
+// answers its message with 0 and its window is destroyed, the object's end included, once; an
+// OnInitDialog that throws fails the creation.
+TEST_F(AfxDialogTest, AnExceptionInAHandlerEndsItsWindowAndGoesNoFurther) {
+    auto bytes = Template();
+    {
+        SCOPED_TRACE("message handler");
+        events_ = {};
+        auto* dlg = new CounterDlg(events_, CounterDlg::Ownership::DeleteInPostNcDestroy, Host());
+        ASSERT_TRUE(dlg->CreateIndirect(bytes.data(), bytes.size()));
+        HWND hwnd = dlg->GetSafeHwnd();
+        events_.seen.clear();
+        EXPECT_EQ(0, SendMessageW(hwnd, WM_APP + 1, 0, 0));
+        EXPECT_FALSE(IsWindow(hwnd));
+        EXPECT_EQ(events_.seen, (std::vector<std::wstring>{L"OnDestroy", L"PostNcDestroy"}));
+        EXPECT_EQ(events_.destructed, 1);
+    }
+    {
+        SCOPED_TRACE("OnInitDialog");
+        events_ = {};
+        auto* dlg = new CounterDlg(events_, CounterDlg::Ownership::DeleteInPostNcDestroy, Host());
+        dlg->m_throwInInit = true;
+        EXPECT_FALSE(dlg->CreateIndirect(bytes.data(), bytes.size()));
+        EXPECT_EQ(events_.seen,
+                  (std::vector<std::wstring>{L"OnInitDialog", L"OnDestroy", L"PostNcDestroy"}));
         EXPECT_EQ(events_.destructed, 1);
     }
 }

@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -193,6 +194,11 @@ TEST_F(BatchTest, AFailedFileIsReportedAndTheOthersAreWritten) {
     EXPECT_NE(result.err.find(inputs[1] + ": "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find(inputs[2] + ": "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("2 of 4 files failed"), std::string::npos) << result.err;
+    // When none is written, the summary says so.
+    const HostResult none = Run({"process", inputs[1], inputs[2], "-o", Path("none").string()});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("all 2 files failed; nothing was written"), std::string::npos)
+        << none.err;
     // The good files are whole: as the one-file command writes them.
     ASSERT_EQ(Run({"process", inputs[0], Path("single.wav").string(), "-q"}).exitCode, 0);
     ExpectSameAudio(Path("out/good1.wav"), Path("single.wav"));
@@ -229,6 +235,83 @@ TEST_F(BatchTest, UsageErrorsWriteNothing) {
     }
 }
 
+// A link in the output folder can lead an output onto an input, or two outputs onto one file:
+// such a batch writes nothing, and every input, link and file is left as it was.
+TEST_F(BatchTest, LinksThatMakeAnOutputAnInputOrTwoOutputsOneFileWriteNothing) {
+    namespace fs = std::filesystem;
+    struct Row {
+        const char* name;
+        std::vector<std::string> inputs;                         // under in/
+        std::vector<std::pair<std::string, std::string>> links;  // out/NAME -> target
+        std::vector<std::string> existing;                       // files already in out/
+        const char* message;
+    };
+    const Row rows[] = {
+        {"an output linked to another input",
+         {"x.wav", "y.wav"},
+         {{"y.wav", "../in/x.wav"}},
+         {},
+         "is the input"},
+        {"an output linked to its own input",
+         {"x.wav"},
+         {{"x.wav", "../in/x.wav"}},
+         {},
+         "is the input"},
+        {"an output linked by absolute path to an input",
+         {"x.wav", "y.wav"},
+         {{"y.wav", "ABS:in/x.wav"}},
+         {},
+         "is the input"},
+        {"two outputs, one through a link to the other's new name",
+         {"a.wav", "b.wav"},
+         {{"a.wav", "b.wav"}},
+         {},
+         "would both be written to"},
+        {"two outputs, one through a link to the other's old file",
+         {"a.wav", "b.wav"},
+         {{"a.wav", "b.wav"}},
+         {"b.wav"},
+         "would both be written to"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(Path("in"));
+        fs::remove_all(Path("out"));
+        WriteInputs(row.inputs);
+        fs::create_directories(Path("out"));
+        for (const std::string& name : row.existing) std::ofstream(Path("out/" + name)) << "old";
+        for (const auto& [name, target] : row.links) {
+            const std::string to =
+                target.starts_with("ABS:") ? Path(target.substr(4)).string() : target;
+            fs::create_symlink(to, Path("out/" + name));
+        }
+        std::vector<std::string> before;
+        for (const std::string& input : Inputs(row.inputs)) before.push_back(ReadWholeFile(input));
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(Path("out"))) {
+                names.push_back(entry.path().filename().string());
+            }
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> outBefore = listing();
+
+        const HostResult result =
+            Run(Concat(Concat({"process", "-q"}, Inputs(row.inputs)), {"-o", Path("out")}));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        for (size_t i = 0; i < row.inputs.size(); ++i) {
+            EXPECT_TRUE(ReadWholeFile(Inputs(row.inputs)[i]) == before[i])
+                << row.inputs[i] << " changed";
+        }
+        EXPECT_EQ(listing(), outBefore);
+        for (const std::string& name : row.existing) {
+            EXPECT_EQ(ReadWholeFile(Path("out/" + name)), "old");
+        }
+    }
+}
+
 TEST_F(BatchTest, TheOutputFormatIsTheOneAskedFor) {
     WriteAudio(Path("float.wav"), Tones(2, kRate, 30000), kFloatWav);
     struct Row {
@@ -255,6 +338,16 @@ TEST_F(BatchTest, TheOutputFormatIsTheOneAskedFor) {
          "out.ogg",
          {"--compression", "0.2"},
          SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+         ""},
+        {"MP3 at the top of the compression range",
+         "out.mp3",
+         {"--compression", "1"},
+         SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+         ""},
+        {"MP3 at the bottom of the compression range",
+         "out.mp3",
+         {"--compression", "0"},
+         SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
          ""},
         {"an encoding the container cannot hold",
          "out.flac",

@@ -72,6 +72,11 @@ TEST_F(CommandTest, UsageErrorsNameWhatWasWrong) {
         {{"preset", "show", "--depth", "1.5"}, "'1.5' is not a whole number"},
         {{"process", "a", "b", "--block", "0x10"},
          "'0x10' is not a whole number; give 1 to 1048576"},
+        {{"preset", "show", "--rate", "1e400"}, "'1e400' is out of range: give 0.1 to 10"},
+        {{"process", "a", "-o", "x", "-o", "y"},
+         "vibrato-host process: --output-folder is given more than once; give it once"},
+        {{"process", "a", "b", "--rate", "1", "--rate", "2"}, "--rate is given more than once"},
+        {{"process", "a"}, "(got 1 name)"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.args.back());

@@ -2,12 +2,16 @@
 // refuses because they could not be saved or found again.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "tests/host/AudioFixtures.h"
@@ -88,6 +92,140 @@ TEST_F(PresetFileTest, ConcurrentXmlSavesLoseNoElement) {
         EXPECT_EQ(ShownDepth(Path("p.xml").string() + "#P" + std::to_string(i)),
                   std::to_string(i + 1));
     }
+}
+
+// The values of section [K] of an INI file as the plug-in stores them, "Frequency/Amplitude/Depth",
+// or what was found instead.
+std::string SectionK(const std::string& bytes) {
+    const size_t start = bytes.find("[K]\n");
+    if (start == std::string::npos) return "no [K]";
+    const size_t end = bytes.find("\n[", start + 1);
+    const std::string section = bytes.substr(start, end == std::string::npos ? end : end - start);
+    std::string values;
+    for (const char* key : {"Frequency=", "Amplitude=", "Depth="}) {
+        const size_t at = section.find(std::string("\n") + key);
+        if (at == std::string::npos) return section;
+        const size_t from = at + 1 + std::strlen(key);
+        if (!values.empty()) values += '/';
+        values += section.substr(from, section.find('\n', from) - from);
+    }
+    return values;
+}
+
+// Other presets around [K], so that a save takes long enough to be caught in the middle.
+std::string Padding(size_t bytes) {
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += "[Other" + std::to_string(i) + "]\nFrequency=250\nAmplitude=50\nDepth=50\n";
+    }
+    return text;
+}
+
+// The plug-in writes a preset one key at a time; the file is replaced once, with all of them. A
+// reader sees the old preset or a new one whole, and of saves at the same time each is whole.
+TEST_F(PresetFileTest, IniSavesAtTheSameTimeAreEachWholeToEveryReader) {
+    Put("p.ini", "[K]\nFrequency=100\nAmplitude=10\nDepth=30\n" + Padding(2 << 20));
+    std::set<std::string> saved = {"100/10/30"};
+    constexpr int kWriters = 20;
+    std::vector<pid_t> writers;
+    for (int i = 1; i <= kWriters; ++i) {
+        saved.insert(std::to_string(100 + 10 * i) + "/" + std::to_string(10 + i) + "/" +
+                     std::to_string(30 + i));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+            const std::string place = Path("p.ini").string() + "#K";
+            const std::string rate = std::to_string(1 + i / 10) + "." + std::to_string(i % 10);
+            const std::string mix = std::to_string(10 + i), depth = std::to_string(30 + i);
+            execl(HOST_PATH, HOST_PATH, "preset", "save", place.c_str(), "--rate", rate.c_str(),
+                  "--mix", mix.c_str(), "--depth", depth.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        writers.push_back(pid);
+    }
+    // Reads while the writers run.
+    int reads = 0, mixed = 0;
+    for (bool running = true; running; ++reads) {
+        const std::string values = SectionK(ReadWholeFile(Path("p.ini")));
+        if (saved.count(values) == 0) {
+            ++mixed;
+            ADD_FAILURE() << "read " << reads << ": " << values;
+        }
+        running = false;
+        for (const pid_t pid : writers) running = running || waitpid(pid, nullptr, WNOHANG) == 0;
+    }
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    for (const pid_t pid : writers) waitpid(pid, nullptr, 0);
+    const std::string last = SectionK(ReadWholeFile(Path("p.ini")));
+    EXPECT_TRUE(saved.count(last) == 1 && last != "100/10/30") << last;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"p.ini"});
+}
+
+// A save killed at any moment leaves the old preset or the new one, whole. What a caught signal
+// would leave is removed at once; what SIGKILL leaves, by the next save into the folder.
+TEST_F(PresetFileTest, AKilledIniSaveLeavesTheOldPresetOrTheNew) {
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+    const std::string old = "[K]\nFrequency=100\nAmplitude=10\nDepth=30\n" + Padding(9 << 20);
+    for (int signal : {SIGKILL, SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGUSR1, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Put("p.ini", old);
+        const pid_t pid =
+            Start({"preset", "save", Path("p.ini").string() + "#K", "--rate", "2", "--mix", "70"});
+        // Caught while the plug-in writes its keys into the staged copy.
+        bool staged = false;
+        for (int i = 0; i < 2000 && !staged; ++i) {
+            for (const std::string& name : Listing())
+                staged = staged || name.starts_with(".p.ini.");
+            if (!staged) usleep(1000);
+        }
+        EXPECT_TRUE(staged);
+        kill(pid, signal);
+        EXPECT_EQ(Wait(pid).signal, signal);
+        const std::string values = SectionK(ReadWholeFile(Path("p.ini")));
+        EXPECT_TRUE(values == "100/10/30" || values == "200/70/50") << values;
+        if (signal == SIGKILL) {
+            EXPECT_EQ(
+                Run({"preset", "save", Path("p.ini").string() + "#L", "--depth", "5"}).exitCode, 0);
+        }
+        EXPECT_EQ(Listing(), std::vector<std::string>{"p.ini"});
+    }
+}
+
+// A save that would make the file larger than the host reads (text that is written escaped, or
+// indented, grows) is refused and leaves the file as it was, so that it still reads.
+TEST_F(PresetFileTest, AnXmlSaveNeverGrowsAFilePastWhatTheHostReads) {
+    const std::string bytes = "<Presets><Notes>" + std::string(3 << 20, '>') +
+                              "</Notes><E><Depth value=\"20\"/></E></Presets>";
+    Put("big.xml", bytes);
+    ASSERT_EQ(ShownDepth(Path("big.xml").string() + "#E"), "20");
+    const HostResult saved =
+        Run({"preset", "save", Path("big.xml").string() + "#E", "--depth", "7"});
+    EXPECT_EQ(saved.exitCode, 1);
+    EXPECT_NE(saved.err.find("larger than 8 MiB"), std::string::npos) << saved.err;
+    EXPECT_TRUE(ReadWholeFile(Path("big.xml")) == bytes);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"big.xml"});
+    EXPECT_EQ(ShownDepth(Path("big.xml").string() + "#E"), "20");
+}
+
+// An XML preset from a FIFO or pipe is read once, though the host looks at it twice (the preset,
+// then its stored values); a FIFO that nothing writes to is given up on with a message.
+TEST_F(PresetFileTest, AnXmlPresetFromAFifoIsReadOnceAndAFifoWithoutWriterEnds) {
+    ASSERT_EQ(mkfifo(Path("p.xml").c_str(), 0600), 0);
+    const pid_t pid = Start({"preset", "show", "--preset-xml", Path("p.xml").string()});
+    const int fifo = open(Path("p.xml").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    const std::string xml = "<Preset><Depth Value=\"20\"/></Preset>";
+    ASSERT_EQ(write(fifo, xml.data(), xml.size()), static_cast<ssize_t>(xml.size()));
+    close(fifo);
+    const HostResult shown = Wait(pid);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("depth: 20"), std::string::npos) << shown.out;
+
+    const HostResult waited = Run({"preset", "show", "--preset-xml", Path("p.xml").string()});
+    EXPECT_EQ(waited.exitCode, 1);
+    EXPECT_NE(waited.err.find("it is a FIFO that nothing wrote to"), std::string::npos)
+        << waited.err;
 }
 
 // "<song title="Café"><V/></song>" under a declaration of its encoding, in that encoding.
@@ -249,6 +387,10 @@ TEST_F(PresetFileTest, FailuresSayWhatWhereAndWhy) {
         {{"preset", "show", "HKCU\\Software\\\\Vibrato"},
          2,
          "has an empty part (two backslashes in a row)"},
+        {{"preset", "save", ini + "##Slow", "--depth", "3"}, 2, "p.ini# ends in '#'"},
+        {{"preset", "save", Path("p.xml").string() + "##E", "--depth", "3"},
+         2,
+         "goes before the element"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.args[2]);

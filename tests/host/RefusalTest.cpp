@@ -2,12 +2,15 @@
 // behind, and never touches the input.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,6 +50,18 @@ class RefusalTest : public HostTest {
         std::string bytes = ReadWholeFile(Path("in.wav"));
         damage(bytes);
         std::ofstream(Path("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // Starts `args` reading the FIFO `fifo`, which gets `bytes` and then nothing more while its
+    // writing end (in `pipe`) stays open: the host is caught inside the stream for certain.
+    pid_t StartOnStalledFifo(const std::vector<std::string>& args, const std::string& fifo,
+                             const std::string& bytes, int* pipe) {
+        EXPECT_EQ(mkfifo(Path(fifo).c_str(), 0600), 0);
+        const pid_t pid = Start(args);
+        *pipe = open(Path(fifo).c_str(), O_WRONLY);
+        EXPECT_GE(*pipe, 0);
+        EXPECT_EQ(write(*pipe, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        return pid;
     }
 
     // Runs `process in out` and expects a failure that names `message` and changes nothing.
@@ -107,6 +122,10 @@ TEST_F(RefusalTest, InputsCutShortInAnyFormat) {
         {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
         {"in.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
         {"in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"in.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+        {"in.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+        {"in.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+        {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
     };
     for (const auto& row : formats) {
         SCOPED_TRACE(row.name);
@@ -118,11 +137,15 @@ TEST_F(RefusalTest, InputsCutShortInAnyFormat) {
         std::filesystem::remove(Path(row.name));
     }
 
-    // A WAV written as a stream (its sizes never filled in), and an MP3 without the tag that
-    // gives its length, whose length libsndfile can only estimate.
+    // A WAV and an AU written as a stream (their sizes never filled in), and an MP3 without the
+    // tag that gives its length, whose length libsndfile can only estimate.
     WriteAudio(Path("stream.wav"), tones, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::string wav = ReadWholeFile(Path("stream.wav"));
     wav.replace(wav.find("data") + 4, 4, "\xFF\xFF\xFF\xFF");
+    WriteAudio(Path("stream.au"), tones, SF_FORMAT_AU | SF_FORMAT_PCM_16);
+    std::string au = ReadWholeFile(Path("stream.au"));
+    au.replace(8, 4, "\xFF\xFF\xFF\xFF");
+    std::ofstream(Path("stream.au"), std::ios::binary | std::ios::trunc) << au;
     WriteAudio(Path("untagged.mp3"), tones, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
     std::string mp3 = ReadWholeFile(Path("untagged.mp3"));
     for (const char* tag : {"Xing", "Info"}) {
@@ -130,7 +153,7 @@ TEST_F(RefusalTest, InputsCutShortInAnyFormat) {
     }
     std::ofstream(Path("stream.wav"), std::ios::binary | std::ios::trunc) << wav;
     std::ofstream(Path("untagged.mp3"), std::ios::binary | std::ios::trunc) << mp3;
-    for (const char* name : {"stream.wav", "untagged.mp3"}) {
+    for (const char* name : {"stream.wav", "stream.au", "untagged.mp3"}) {
         SCOPED_TRACE(name);
         const HostResult result = Run({"process", Path(name), Path("out"), "--quiet"});
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -195,6 +218,33 @@ TEST_F(RefusalTest, AudioFailuresSayWhatToDo) {
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
     }
     close(fifo);
+
+    // Formats refused with the reason, and the limit that was passed.
+    WriteInput(8, 48000);
+    std::filesystem::rename(Path("in.wav"), Path("eight.wav"));
+    WriteInput(2, 192000);
+    std::filesystem::rename(Path("in.wav"), Path("fast.wav"));
+    WriteInput(2, 384000);
+    std::filesystem::rename(Path("in.wav"), Path("faster.wav"));
+    WriteInput(2, 48000);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } refused[] = {
+        {{Path("eight.wav"), Path("out.mp3")}, "MP3 holds 1 or 2 channels"},
+        {{Path("fast.wav"), Path("out.mp3")}, "at 8000, 11025, 12000, 16000, 22050, 24000"},
+        {{Path("faster.wav"), Path("out.wav")}, "it takes sample rates up to "},
+        {{Path("in.wav"), Path("x.opus"), "--encoding", "vorbis"}, "an Ogg Opus file"},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.message);
+        std::vector<std::string> args = {"process"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const HostResult result = Run(args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("x.opus")));
+    }
     // A name as long as a file name may be still leaves room for the temporary file's.
     const std::string longName = std::string(251, 'x') + ".wav";
     const HostResult result = Run({"process", Path("in.wav"), Path(longName), "--quiet"});
@@ -214,29 +264,51 @@ TEST_F(RefusalTest, TheInputIsNeverTheOutput) {
     }
 }
 
-// A write that fails half-way (here: beyond the file size limit, as on a full disk) is reported,
-// and neither the output nor the temporary file is left.
+// A write that fails (here: beyond the file size limit, as on a full disk) half-way or at the end
+// is reported with the system's reason, not as a fault of the format; neither the
+// output nor the temporary file is left.
 TEST_F(RefusalTest, AFailedWriteLeavesNoOutput) {
-    WriteAudio(Path("in.wav"), Tones(2, 44100, 441000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-    const HostResult result = Wait(Start({"process", Path("in.wav"), Path("out.wav")}, 1 << 20));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
-    EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+    // At 48 kHz, which Opus takes. The limit applies to the test's record of standard error too,
+    // so the header itself cannot be the place of the failure here.
+    WriteAudio(Path("in.wav"), Tones(2, 48000, 480000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const struct {
+        const char* out;
+        long limit;
+    } rows[] = {{"out.wav", 1 << 20}, {"out.ogg", 4096}, {"out.flac", 30000}, {"out.opus", 4096}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.out) + " beyond " + std::to_string(row.limit) + " bytes");
+        const HostResult result =
+            Wait(Start({"process", Path("in.wav"), Path(row.out)}, row.limit));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(std::strerror(EFBIG)), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("choose another"), std::string::npos) << result.err;
+        EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"});
+    }
 }
 
-// The host stops in the middle of a stream when it is interrupted or terminated, and removes the
-// half-written output. The input comes through a pipe that the test stops feeding, so the host is
-// caught mid-way for certain.
+// Every signal that a handler can catch and that ends the program.
+const int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT};
+
+// An abort would dump core into the test's folder.
+void NoCoreFiles() {
+    const rlimit none{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &none), 0);
+}
+
+// The host stops in the middle of a stream when a signal ends it, and removes the half-written
+// output. The input comes through a pipe that the test stops feeding, so the host is caught
+// mid-way for certain.
 TEST_F(RefusalTest, SignalsLeaveNoOutput) {
+    NoCoreFiles();
     WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : kEndingSignals) {
         SCOPED_TRACE(strsignal(signal));
-        ASSERT_EQ(mkfifo(Path("in.wav").c_str(), 0600), 0);
-        const pid_t pid = Start({"process", Path("in.wav"), Path("out.wav")});
-        const int pipe = open(Path("in.wav").c_str(), O_WRONLY);
-        ASSERT_GE(pipe, 0);
-        ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+        int pipe = -1;
+        const pid_t pid =
+            StartOnStalledFifo({"process", Path("in.wav"), Path("out.wav")}, "in.wav", half, &pipe);
 
         // Wait for the temporary output to appear: the host is then inside the stream.
         EXPECT_TRUE(Eventually([&] { return AnyStartsWith(Listing(), ".out.wav."); }));
@@ -249,20 +321,13 @@ TEST_F(RefusalTest, SignalsLeaveNoOutput) {
     }
 }
 
-// In a batch, an interruption keeps the outputs already committed and removes those still being
-// written: one input is whole, the other comes through a pipe that stops half-way.
+// In a batch, a signal keeps the outputs already committed and removes those still being written:
+// one input is whole, the other comes through a pipe that stops half-way.
 TEST_F(RefusalTest, AnInterruptedBatchKeepsTheFilesItFinished) {
+    NoCoreFiles();
     WriteAudio(Path("whole.wav"), Tones(2, 44100, 4410), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
-    ASSERT_EQ(mkfifo(Path("piped.wav").c_str(), 0600), 0);
-    const pid_t pid = Start({"process", Path("whole.wav"), Path("piped.wav"), "-o",
-                             Path("out").string(), "-j", "2", "-q"});
-    const int pipe = open(Path("piped.wav").c_str(), O_WRONLY);
-    ASSERT_GE(pipe, 0);
-    ASSERT_EQ(write(pipe, half.data(), half.size()), static_cast<ssize_t>(half.size()));
-
-    // Wait for the whole file's output and the piped file's temporary output.
     const auto names = [&] {
         std::vector<std::string> found;
         std::error_code error;
@@ -271,18 +336,71 @@ TEST_F(RefusalTest, AnInterruptedBatchKeepsTheFilesItFinished) {
         }
         return found;
     };
-    EXPECT_TRUE(Eventually([&] {
-        const std::vector<std::string> found = names();
-        return AnyStartsWith(found, "whole.wav") && AnyStartsWith(found, ".piped.wav.");
-    }));
-    kill(pid, SIGINT);
-    const HostResult result = Wait(pid);
+    for (int signal : kEndingSignals) {
+        SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove_all(Path("out"));
+        int pipe = -1;
+        const pid_t pid = StartOnStalledFifo({"process", Path("whole.wav"), Path("piped.wav"), "-o",
+                                              Path("out").string(), "-j", "2", "-q"},
+                                             "piped.wav", half, &pipe);
+
+        // Wait for the whole file's output and the piped file's temporary output.
+        EXPECT_TRUE(Eventually([&] {
+            const std::vector<std::string> found = names();
+            return AnyStartsWith(found, "whole.wav") && AnyStartsWith(found, ".piped.wav.");
+        }));
+        kill(pid, signal);
+        const HostResult result = Wait(pid);
+        close(pipe);
+        std::filesystem::remove(Path("piped.wav"));
+        EXPECT_EQ(result.signal, signal);
+        EXPECT_EQ(names(), std::vector<std::string>{"whole.wav"});
+        SF_INFO info{};
+        const Audio kept = ReadAudio(Path("out/whole.wav"), &info);
+        EXPECT_EQ(kept.frames(), 4410 + 434);  // the input and the tail at depth 50, 44.1 kHz
+    }
+}
+
+// SIGKILL cannot be caught: what a killed run leaves, the next run that writes into the same folder
+// removes, and nothing else there: not the file of a writer that still runs (it holds its lock),
+// not a name that only looks alike.
+TEST_F(RefusalTest, TheNextRunRemovesWhatAKilledRunLeft) {
+    WriteAudio(Path("source.wav"), Tones(2, 44100, 44100), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string half = ReadWholeFile(Path("source.wav")).substr(0, 200000);
+    std::filesystem::create_directory(Path("out"));
+    // A live writer's temporary file, and names of other programs.
+    const int live = open(Path("out/.live.wav.vibrato-Ab12Cd").c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    std::ofstream(Path("out/.other.wav.Ab12Cd")) << "rsync's";
+    std::ofstream(Path("out/other.vibrato-Ab12Cd")) << "not hidden";
+    const std::vector<std::string> kept = {".live.wav.vibrato-Ab12Cd", ".other.wav.Ab12Cd",
+                                           "other.vibrato-Ab12Cd"};
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+
+    int pipe = -1;
+    const pid_t pid = StartOnStalledFifo({"process", Path("in.wav"), Path("out/killed.wav")},
+                                         "in.wav", half, &pipe);
+    EXPECT_TRUE(Eventually([&] { return AnyStartsWith(names(), ".killed.wav.vibrato-"); }));
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid).signal, SIGKILL);
     close(pipe);
-    EXPECT_EQ(result.signal, SIGINT);
-    EXPECT_EQ(names(), std::vector<std::string>{"whole.wav"});
-    SF_INFO info{};
-    const Audio kept = ReadAudio(Path("out/whole.wav"), &info);
-    EXPECT_EQ(kept.frames(), 4410 + 434);  // the input and the tail at depth 50, 44.1 kHz
+    EXPECT_TRUE(AnyStartsWith(names(), ".killed.wav.vibrato-")) << "nothing was left to remove";
+
+    const HostResult next = Run({"process", "-q", Path("source.wav"), Path("out/next.wav")});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    std::vector<std::string> expected = kept;
+    expected.push_back("next.wav");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+    close(live);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // `vibrato-host settings` in a pseudo-terminal: keys typed as a person types them, the screen read
 // back, the preset saved after each change, and the terminal given back on every way out.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <termios.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/host/HostRun.h"
 #include "tests/host_settings/PseudoTerminal.h"
@@ -98,6 +102,70 @@ TEST_F(SettingsTerminal, KeysMoveTheFocusedSliderAndEachChangeIsSaved) {
     EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
+// Keys that arrive in one read (pasted, or over a slow link) act in the order they were typed:
+// each goes to the slider that the keys before it left focused.
+TEST_F(SettingsTerminal, KeysThatArriveTogetherActInTheirOrder) {
+    const struct {
+        const char* keys;
+        const char* saves;  // the status after them
+        const char* saved;  // the preset after them
+    } rows[] = {
+        {"\t\x1b[H", "saved (1)", "Frequency=250\r\nAmplitude=0\r\nDepth=50"},
+        {"\t\x1b[F", "saved (1)", "Frequency=250\r\nAmplitude=100\r\nDepth=50"},
+        {"\t\x1b[C\x1b[C", "saved (2)", "Frequency=250\r\nAmplitude=50\r\nDepth=50"},
+        {"\x1b[C\t\x1b[D", "saved (2)", "Frequency=260\r\nAmplitude=20\r\nDepth=50"},
+        {"\t\x1b[Z\x1b[D", "saved (1)", "Frequency=240\r\nAmplitude=30\r\nDepth=50"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(row.keys)));
+        const std::string ini = Path("presets.ini");
+        std::filesystem::remove(ini);
+        PseudoTerminal terminal(80, 24);
+        std::vector<std::string> args = Preset();
+        args.insert(args.end(), {"--save", ini + "#Slow"});
+        terminal.Start(args);
+        ExpectScreen(
+            terminal, [](const Screen& s) { return Focused(s, "Frequency"); }, "the window");
+        terminal.Type(row.keys);
+        ExpectScreen(
+            terminal, [&](const Screen& s) { return s.Contains(row.saves); }, "the saves");
+        terminal.Type("q");
+        EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
+        EXPECT_EQ(ReadWholeFile(ini), std::string("[Slow]\r\n") + row.saved + "\r\n");
+    }
+}
+
+// The progress line of `process` is cut to the terminal's width: a line that wrapped would leave
+// its rest on the next row, and each redraw would add a row.
+TEST_F(SettingsTerminal, TheProgressLineFitsANarrowTerminal) {
+    const std::string in = Path("in.wav").string();
+    ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 " + in + " synth 2 sine 300").c_str()), 0);
+    const struct {
+        int columns;
+        std::vector<std::string> args;
+    } rows[] = {
+        {40, {"process", in, Path("one.wav").string()}},
+        {60, {"process", in, "-o", Path("batch").string()}},
+        {30, {"process", in, "-o", Path("narrow").string()}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.columns) + " columns, " + row.args[2]);
+        PseudoTerminal terminal(row.columns, 24);
+        terminal.Start(row.args);
+        EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
+        int bars = 0;
+        for (const std::string& text : terminal.screen().Rows()) {
+            if (text.find('[') != std::string::npos) {
+                ++bars;
+                continue;
+            }
+            EXPECT_EQ(text.find("elapsed"), std::string::npos) << terminal.screen().Dump();
+            EXPECT_EQ(text.find(" of 0:"), std::string::npos) << terminal.screen().Dump();
+        }
+        EXPECT_EQ(bars, 1) << terminal.screen().Dump();
+    }
+}
+
 TEST_F(SettingsTerminal, ASmallTerminalGetsAMessageUntilItGrows) {
     PseudoTerminal terminal(60, 20);
     terminal.Start(Preset());
@@ -143,41 +211,82 @@ TEST_F(SettingsTerminal, TheMessageFitsATinyTerminal) {
     EXPECT_EQ(terminal.Wait(), 0) << terminal.screen().Dump();
 }
 
+// Every signal that ends the program gives the terminal back, also after a change was saved
+// (a save replaces its file, and the handlers of that must not stand in for the terminal's), and
+// leaves no temporary file beside the preset.
 TEST_F(SettingsTerminal, ASignalEndsTheProgramWithTheTerminalGivenBack) {
+    // An abort would dump core into the test's folder.
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
     const struct {
         const char* how;
         int signal;
         const char* keys;  // typed on the terminal, or null: the signal is sent
     } rows[] = {
         {"Ctrl+C", SIGINT, "\x03"},
+        {"Ctrl+\\", SIGQUIT, "\x1c"},
         {"kill", SIGTERM, nullptr},
         {"hang-up", SIGHUP, nullptr},
-        {"user signal", SIGUSR1, nullptr},
+        {"user signal 1", SIGUSR1, nullptr},
+        {"user signal 2", SIGUSR2, nullptr},
         {"alarm", SIGALRM, nullptr},
         {"broken pipe", SIGPIPE, nullptr},
+        {"processor time", SIGXCPU, nullptr},
+        {"file size", SIGXFSZ, nullptr},
+        {"virtual timer", SIGVTALRM, nullptr},
+        {"profiling timer", SIGPROF, nullptr},
+        {"abort", SIGABRT, nullptr},
         {"real-time signal", SIGRTMIN + 1, nullptr},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.how);
-        PseudoTerminal terminal(80, 24);
-        const termios before = terminal.Mode();
-        terminal.Start(Preset());
-        ExpectScreen(
-            terminal, [](const Screen& s) { return s.alternate() && s.Contains("2.5 Hz"); },
-            "the window");
-        if (row.keys != nullptr) {
-            terminal.Type(row.keys);
-        } else {
-            kill(terminal.pid(), row.signal);
+    const struct {
+        const char* name;
+        const char* file;     // in the test's folder, or null: nothing is saved
+        const char* element;  // "#..." after it
+    } targets[] = {{"no --save", nullptr, ""},
+                   {"an INI section", "p.ini", "#A"},
+                   {"an XML element", "p.xml", "#E"}};
+    for (const auto& target : targets) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.how) + ", " + target.name);
+            std::filesystem::remove_all(Path("saved"));
+            std::filesystem::create_directory(Path("saved"));
+            PseudoTerminal terminal(80, 24);
+            const termios before = terminal.Mode();
+            std::vector<std::string> args = Preset();
+            if (target.file != nullptr) {
+                args.insert(args.end(), {"--save", Path("saved").string() + "/" + target.file +
+                                                       target.element});
+            }
+            terminal.Start(args);
+            ExpectScreen(
+                terminal, [](const Screen& s) { return s.alternate() && s.Contains("2.5 Hz"); },
+                "the window");
+            if (target.file != nullptr) {
+                terminal.Type(kRight);
+                ExpectScreen(
+                    terminal, [](const Screen& s) { return s.Contains("saved (1)"); },
+                    "the saved change");
+            }
+            if (row.keys != nullptr) {
+                terminal.Type(row.keys);
+            } else {
+                kill(terminal.pid(), row.signal);
+            }
+            int signal = 0;
+            EXPECT_EQ(terminal.Wait(&signal), -1);
+            EXPECT_EQ(signal, row.signal);
+            EXPECT_FALSE(terminal.screen().alternate());
+            EXPECT_TRUE(terminal.screen().cursorVisible());
+            const termios after = terminal.Mode();
+            EXPECT_EQ(after.c_lflag, before.c_lflag);
+            EXPECT_EQ(after.c_iflag, before.c_iflag);
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(Path("saved"))) {
+                left.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(left, target.file != nullptr ? std::vector<std::string>{target.file}
+                                                   : std::vector<std::string>{});
         }
-        int signal = 0;
-        EXPECT_EQ(terminal.Wait(&signal), -1);
-        EXPECT_EQ(signal, row.signal);
-        EXPECT_FALSE(terminal.screen().alternate());
-        EXPECT_TRUE(terminal.screen().cursorVisible());
-        const termios after = terminal.Mode();
-        EXPECT_EQ(after.c_lflag, before.c_lflag);
-        EXPECT_EQ(after.c_iflag, before.c_iflag);
     }
 }
 

@@ -4,9 +4,14 @@
 // counted while a flag of the calling thread is up.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +62,8 @@ class Plugin {
         descriptor_->connect_port(handle_, kDepthPort, &depth_);
         descriptor_->connect_port(handle_, kLatencyPort, &latency_);
         descriptor_->connect_port(handle_, kEnabledPort, &enabled_);
+        descriptor_->connect_port(
+            handle_, LatePortIndex(kLv2FirstAudioPort, channels, kDepthRangeLate), &depthRange_);
         descriptor_->activate(handle_);
     }
     ~Plugin() {
@@ -74,7 +81,8 @@ class Plugin {
     }
     void Activate() { descriptor_->activate(handle_); }
 
-    float rate_ = 2.3f, mix_ = 70.0f, depth_ = 30.0f, latency_ = -1.0f, enabled_ = 1.0f;
+    float rate_ = 2.3f, mix_ = 70.0f, depth_ = 30.0f, latency_ = -1.0f, enabled_ = 1.0f,
+          depthRange_ = 30.0f;
 
   private:
     const LV2_Descriptor* descriptor_;
@@ -181,29 +189,42 @@ TEST(Lv2Run, SharedBuffersGiveTheSameSamplesAsSeparateOnes) {
     }
 }
 
-TEST(Lv2Run, ReportsTheCentreDelayAtTheStartOfEveryRun) {
+TEST(Lv2Run, ReportsTheCentreDelayOfTheDepthRangeAtTheStartOfEveryRun) {
     Bundle bundle;
     struct Case {
         double rate;
-        float depth;
+        float range;
         float latency;
     };
-    // depth 1: 1 ms of swing, half of it whole; depth 50: 9.77 ms; depth 100 at 192 kHz: 19200 / 2.
-    for (const Case& c : {Case{44100, 1, 22}, Case{48000, 1, 24}, Case{48000, 50, 234},
-                          Case{192000, 100, 9600}, Case{44100, 0.2f, 22}, Case{44100, 500, 2205}}) {
-        SCOPED_TRACE(c.depth);
+    // range 1: 1 ms of swing, half of it whole; 50: 9.77 ms; 100 at 192 kHz: 19200 / 2; 100 at
+    // 768 kHz: 76800 / 2. Out of range: the nearest end; a host's zero: the depth's (30: 3.85 ms).
+    for (const Case& c :
+         {Case{44100, 1, 22}, Case{48000, 1, 24}, Case{48000, 50, 234}, Case{192000, 100, 9600},
+          Case{768000, 100, 38400}, Case{44100, 500, 2205}, Case{48000, 0, 92}}) {
+        SCOPED_TRACE(c.range);
         Plugin plugin(bundle, 1, c.rate);
         ASSERT_TRUE(plugin.valid());
-        plugin.depth_ = c.depth;
+        plugin.depthRange_ = c.range;
         std::vector<float> buffer(16);
         plugin.Run({buffer.data()}, {buffer.data()}, 0);
         EXPECT_EQ(c.latency, plugin.latency_);
+        // The depth moves the swing only.
+        for (float depth : {1.0f, 10.0f, 100.0f}) {
+            plugin.depth_ = depth;
+            plugin.Run({buffer.data()}, {buffer.data()}, 16);
+            EXPECT_EQ(c.range == 0 ? depth == 1.0f    ? 24
+                                     : depth == 10.0f ? 36
+                                                      : 2400
+                                   : c.latency,
+                      plugin.latency_)
+                << "depth " << depth;
+        }
     }
 }
 
 TEST(Lv2Run, BypassIsTheInputDelayedByTheLatencyAndLeavesTheStreamIntact) {
     Bundle bundle;
-    const size_t frames = 12000;
+    const size_t frames = 100000;
     const std::vector<std::vector<float>> input = {Signal(frames, 0.017f)};
     float reported = 0.0f;
     const auto bypassed = Reference(bundle, input, 0.0f, &reported);
@@ -213,24 +234,25 @@ TEST(Lv2Run, BypassIsTheInputDelayedByTheLatencyAndLeavesTheStreamIntact) {
         ASSERT_EQ(i < latency ? 0.0f : input[0][i - latency], bypassed[0][i]) << i;
     }
 
-    // Switched off after 2000 frames and on again after 6000, in blocks of 500: from the end of
-    // each fade (1024 frames) the output is exactly that of the steady state it went to.
+    // Switched off after 2000 frames and on again after 40000, in blocks of 500: once each
+    // crossfade has landed (within 30000 frames, 0.6 s) the output is exactly that of the
+    // steady state it went to.
     const auto on = Reference(bundle, input, 1.0f);
     Plugin plugin(bundle, 1);
     std::vector<float> buffer = input[0];
     for (uint32_t first = 0; first < frames; first += 500) {
-        plugin.enabled_ = first >= 2000 && first < 6000 ? 0.0f : 1.0f;
+        plugin.enabled_ = first >= 2000 && first < 40000 ? 0.0f : 1.0f;
         plugin.Run({buffer.data()}, {buffer.data()}, 500, first);
     }
     for (size_t i = 0; i < frames; ++i) {
-        if (i < 2000 || (i >= 6000 + 1024)) {
+        if (i < 2000 || (i >= 40000 + 30000)) {
             ASSERT_EQ(on[0][i], buffer[i]) << i;
-        } else if (i >= 2000 + 1024 && i < 6000) {
+        } else if (i >= 2000 + 30000 && i < 40000) {
             ASSERT_EQ(bypassed[0][i], buffer[i]) << i;
         }
     }
-    // Within the fades the output moves between the two in steps no larger than the difference.
-    for (size_t i = 2000; i < 2000 + 1024; ++i) {
+    // Within the fades the output lies between the two.
+    for (size_t i = 2000; i < 2000 + 30000; ++i) {
         const float lo = std::min(on[0][i], bypassed[0][i]);
         const float hi = std::max(on[0][i], bypassed[0][i]);
         ASSERT_GE(buffer[i], lo - 1e-6f) << i;
@@ -252,6 +274,136 @@ TEST(Lv2Run, ActivateStartsAFreshStream) {
     plugin.Run({buffers[0].data(), buffers[1].data()}, {buffers[0].data(), buffers[1].data()},
                static_cast<uint32_t>(frames));
     EXPECT_EQ(fresh, buffers);
+}
+
+// urid:map for the plug-in and the test's forge.
+class UridMap {
+  public:
+    static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri) {
+        auto& ids = static_cast<UridMap*>(handle)->ids_;
+        return ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1)).first->second;
+    }
+    LV2_URID_Map map{this, &UridMap::Map};
+    LV2_Feature feature{LV2_URID__map, &map};
+
+  private:
+    std::map<std::string, LV2_URID> ids_;
+};
+
+// How a host states the song position: as a beat count, or as bar and beat in a signature whose
+// beat is an eighth note (6/8 at 200 eighths a minute: 100 quarter notes a minute).
+struct PositionForm {
+    const char* name;
+    double unit;   // beatUnit
+    double tempo;  // beats of that unit a minute
+    bool asBar;
+    bool misaligned = false;  // the host's buffer 4-byte aligned only, as jalv's are
+};
+
+// A sequence with one time:Position at frame 0, playing at `quarterBeat` quarter notes.
+void WritePosition(UridMap& urids, const PositionForm& form, double quarterBeat,
+                   std::vector<uint8_t>& buffer) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &urids.map);
+    lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+    LV2_Atom_Forge_Frame sequence, object;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_frame_time(&forge, 0);
+    lv2_atom_forge_object(&forge, &object, 0, urids.map.map(&urids, LV2_TIME__Position));
+    const auto key = [&](const char* uri) {
+        lv2_atom_forge_key(&forge, urids.map.map(&urids, uri));
+    };
+    const double beats = quarterBeat * form.unit / 4.0;
+    key(LV2_TIME__speed);
+    lv2_atom_forge_float(&forge, 1.0f);
+    key(LV2_TIME__beatsPerMinute);
+    lv2_atom_forge_float(&forge, static_cast<float>(form.tempo));
+    key(LV2_TIME__beatUnit);
+    lv2_atom_forge_int(&forge, static_cast<int32_t>(form.unit));
+    if (form.asBar) {
+        key(LV2_TIME__beatsPerBar);
+        lv2_atom_forge_float(&forge, 6.0f);
+        key(LV2_TIME__bar);
+        lv2_atom_forge_long(&forge, static_cast<int64_t>(std::floor(beats / 6.0)));
+        key(LV2_TIME__barBeat);
+        lv2_atom_forge_float(&forge, static_cast<float>(beats - 6.0 * std::floor(beats / 6.0)));
+    } else {
+        key(LV2_TIME__beat);
+        lv2_atom_forge_double(&forge, beats);
+    }
+    lv2_atom_forge_pop(&forge, &object);
+    lv2_atom_forge_pop(&forge, &sequence);
+}
+
+void WriteEmptySequence(UridMap& urids, std::vector<uint8_t>& buffer) {
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, &urids.map);
+    lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+    lv2_atom_forge_pop(&forge, &sequence);
+}
+
+// With tempo sync on, the sweep follows the song position the host sends in time:Position, as a
+// beat or as bar and beat: a render that starts later, given only its first position, agrees with
+// the whole render from there on, once its history holds the same input.
+TEST(Lv2Run, SyncedSweepFollowsTheHostsSongPosition) {
+    Bundle bundle;
+    const LV2_Descriptor* descriptor = bundle.Descriptor(1);
+    const size_t frames = 4 * 48000, block = 512;
+    const std::vector<float> input = Signal(frames, 0.013f);
+    const size_t late = 200 * block;  // 2.13 s in: 3.56 quarter notes at 100 a minute
+    const auto render = [&](const PositionForm& form, float sync, size_t start) {
+        UridMap urids;
+        const LV2_Feature* features[] = {&urids.feature, nullptr};
+        LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, "", features);
+        EXPECT_NE(nullptr, handle);
+        float rate = 2.3f, mix = 100.0f, depth = 30.0f, range = 30.0f, note = 8.0f, latency = 0;
+        const auto port = [](LatePort p) { return LatePortIndex(kLv2FirstAudioPort, 1, p); };
+        descriptor->connect_port(handle, kRatePort, &rate);
+        descriptor->connect_port(handle, kMixPort, &mix);
+        descriptor->connect_port(handle, kDepthPort, &depth);
+        descriptor->connect_port(handle, kLatencyPort, &latency);
+        descriptor->connect_port(handle, port(kDepthRangeLate), &range);
+        descriptor->connect_port(handle, port(kSyncLate), &sync);
+        descriptor->connect_port(handle, port(kNoteValueLate), &note);
+        std::vector<uint8_t> buffer(1024 + 4);
+        uint8_t* const base = buffer.data() + (form.misaligned ? 4 : 0);
+        std::vector<uint8_t> events(1024);
+        descriptor->connect_port(handle, port(kTransportLate), base);
+        descriptor->activate(handle);
+        std::vector<float> in(input.begin() + static_cast<long>(start), input.end());
+        std::vector<float> out(in.size());
+        for (size_t first = 0; first < in.size(); first += block) {
+            if (first == 0) {
+                WritePosition(urids, form, static_cast<double>(start) * 100.0 / 60.0 / 48000.0,
+                              events);
+            } else {
+                WriteEmptySequence(urids, events);
+            }
+            std::memcpy(base, events.data(), events.size());
+            descriptor->connect_port(handle, kLv2FirstAudioPort, in.data() + first);
+            descriptor->connect_port(handle, kLv2FirstAudioPort + 1, out.data() + first);
+            descriptor->run(handle, static_cast<uint32_t>(std::min(block, in.size() - first)));
+        }
+        descriptor->cleanup(handle);
+        return out;
+    };
+    const PositionForm forms[] = {{"beat in quarter notes", 4, 100, false},
+                                  {"bar and beat of 6/8", 8, 200, true},
+                                  {"beat, in a 4-byte aligned buffer", 4, 100, false, true}};
+    for (const PositionForm& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::vector<float> whole = render(form, 1.0f, 0);
+        const std::vector<float> later = render(form, 1.0f, late);
+        double worst = 0;
+        for (size_t i = 4000; i < later.size(); ++i) {
+            worst = std::max(worst, std::fabs(static_cast<double>(later[i]) - whole[late + i]));
+        }
+        EXPECT_LT(worst, 1e-5);
+        // The synced sweep (a dotted quarter at 100 a minute) is not the free one at 2.3 Hz.
+        EXPECT_NE(render(form, 0.0f, 0), whole);
+    }
 }
 
 }  // namespace

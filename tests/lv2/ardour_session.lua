@@ -1,11 +1,16 @@
 -- Run by ardour7-lua (Ardour's headless Lua session tool, on its Dummy backend):
 --   ardour7-lua ardour_session.lua SESSION_DIR INPUT_WAV FRAMES EXPORT_DIR URI RATE MIX DEPTH
+--     [SYMBOL=FRAME:VALUE,FRAME:VALUE,... ...]
+-- The depth range is the depth, or $DEPTH_RANGE when set.
 -- Makes a session with one stereo track, our plug-in on it with the given controls, the input
 -- file as the track's region; saves, reopens, and exports the first FRAMES frames of the master
 -- bus (32-bit float WAV, by the preset in the user's export folder) into EXPORT_DIR. Prints what
 -- the reopened session holds: the track's processors, the plug-in's controls and its latency.
+-- Each SYMBOL=... after the controls is an automation lane of that control, played back during
+-- the export: its points at those frames, Ardour's lines between them.
 local dir, input, frames, export_dir, uri = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
-local controls = { rate = tonumber(arg[6]), mix = tonumber(arg[7]), depth = tonumber(arg[8]) }
+local controls = { rate = tonumber(arg[6]), mix = tonumber(arg[7]), depth = tonumber(arg[8]),
+  ["depth range"] = tonumber(os.getenv("DEPTH_RANGE") or arg[8]) }
 local export_preset = "7c3e1b52-2d4f-4e8a-a1b6-9f0e8d7c6b5a"
 local name = "vibrato"
 
@@ -95,6 +100,25 @@ for _, symbol in ipairs({ "rate", "mix", "depth" }) do
     ARDOUR.LuaAPI.get_processor_param(plugin, index[symbol], true)))
 end
 print("latency: " .. plugin:signal_latency())
+
+for n = 9, #arg do
+  local symbol, points = arg[n]:match("^([^=]+)=(.+)$")
+  assert(symbol and index[symbol], "no control for the lane " .. arg[n])
+  local list, events = ARDOUR.LuaAPI.plugin_automation(plugin, index[symbol])
+  assert(not list:isnil(), "no automation for " .. symbol)
+  events:clear_list()
+  for at, value in points:gmatch("(%d+):([%d.]+)") do
+    events:add(Temporal.timepos_t(tonumber(at)), tonumber(value), false, false)
+  end
+  -- The lane plays through its control, named by the plug-in's port index (lv2/Ports.h).
+  local ports = { rate = 0, mix = 1, depth = 2 }
+  assert(ports[symbol], "no port index for " .. symbol)
+  local control = plugin:to_insert():to_automatable():automation_control(
+    Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, ports[symbol]), false)
+  assert(not control:isnil(), "no automation control for " .. symbol)
+  control:set_automation_state(ARDOUR.AutoState.Play)
+  print(string.format("lane: %s, %d points", symbol, events:size()))
+end
 
 local export = Session:simple_export()
 export:set_folder(export_dir)

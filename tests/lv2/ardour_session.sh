@@ -61,7 +61,8 @@ cd "$WORK"
 make_input tone.wav 48000 2 0.5
 frames=$(soxi -s tone.wav)
 
-# ardour NAME RATE MIX DEPTH: NAME.wav is Ardour's export, NAME.log what the session printed.
+# ardour NAME RATE MIX DEPTH [LANE...]: NAME.wav is Ardour's export, NAME.log what the session
+# printed; each LANE (SYMBOL=FRAME:VALUE,...) automates a control during the export.
 # Ardour 7.3's Lua tool dies now and then on a corrupted heap (glibc aborts, or a segfault), more
 # often without our plug-in in the session than with it (17 runs of 40 against 3 of 40), and
 # valgrind finds nothing wrong in the plug-in's run. A session whose Lua tool dies of a signal in
@@ -74,7 +75,7 @@ ardour() {
     mkdir "$1-export"
     status=0
     "$ARDOUR_LUA" "$SCRIPT" "$WORK/$1" "$WORK/tone.wav" "$frames" "$WORK/$1-export" "$STEREO" \
-      "$2" "$3" "$4" > "$1.log" 2>&1 || status=$?
+      "$2" "$3" "$4" "${@:5}" > "$1.log" 2>&1 || status=$?
     ((status <= 128)) && break
     host_crashed "Ardour's session $1 (run $attempt)" "$status" "$WORK"
     if ((attempt == 2)); then
@@ -102,7 +103,7 @@ ardour() {
 lv2apply_shifted() {
   sox -n -r 48000 -c 2 -e floating-point -b 32 tail.wav trim 0 "$5s"
   sox -V1 tone.wav tail.wav padded.wav
-  lv2apply -i padded.wav -o lv2apply.wav -c rate "$2" -c mix "$3" -c depth "$4" "$STEREO"
+  lv2apply -i padded.wav -o lv2apply.wav -c rate "$2" -c mix "$3" -c depth "$4" -c depth_range "$4" "$STEREO"
   sox -V1 lv2apply.wav "$1" trim "$5s"
 }
 
@@ -126,3 +127,41 @@ for file in wet30 wet60; do
 done
 "$BIN/compare_audio" wet30.wav wet60.wav > /dev/null 2>&1 && fail "depths 30 and 60 give one output"
 echo "mix 70: the export differs from the input, and depth 30 from depth 60"
+
+# Automation, as a DAW user draws it: one lane on depth and one on mix, each a step of a 48-frame
+# line, with the depth range at 60 so that the depth moves only the swing. Ardour reads one latency
+# (the range's), the dry share stays the input bit for bit while the depth moves, and no move
+# stands more than 12 dB out of the steady state on the click measure.
+sox -n -r 48000 -c 2 -e floating-point -b 32 sine.wav synth 4 sine 440 gain -6
+tone_frames=$frames
+frames=$(soxi -s sine.wav)
+cp tone.wav tone-noise.wav
+cp sine.wav tone.wav
+depth_lane=depth=0:30,48000:30,48048:60
+mix_lane=mix=0:100,96000:100,96048:50
+export DEPTH_RANGE=60
+latency=$(ardour automated 5 100 30 "$depth_lane" "$mix_lane")
+[[ $latency == 373 ]] || fail "automated: Ardour reads a latency of '$latency', not the range's 373"
+grep -q "lane: depth, 3 points" automated.log && grep -q "lane: mix, 3 points" automated.log ||
+  { cat automated.log >&2; fail "automated: the lanes are not in the session"; }
+for move in 48000 96000; do
+  # From 1000 frames before the move: Ardour may apply it up to the latency early.
+  db=$("$BIN/click_file" automated.wav $((move - 1000)))
+  awk -v db="$db" 'BEGIN { exit !(db <= 12) }' || fail "automated: the move at $move stands $db dB out"
+  echo "automated: the move at frame $move stands $db dB over the steady state"
+done
+# The lanes played: the same session without them gives the same samples until the first move,
+# and others after it.
+ardour static 5 100 30 > /dev/null
+sox -V1 automated.wav automated-head.wav trim 0 40000s
+sox -V1 static.wav static-head.wav trim 0 40000s
+same_audio static-head.wav automated-head.wav
+! "$BIN/compare_audio" static.wav automated.wav > /dev/null 2>&1 ||
+  fail "automated: the lanes changed nothing"
+latency=$(ardour automated-dry 5 0 30 "$depth_lane")
+[[ $latency == 373 ]] || fail "automated-dry: Ardour reads a latency of '$latency'"
+same_audio sine.wav automated-dry.wav
+echo "mix 0, depth automated 30 -> 60 within range 60: Ardour compensates 373 frames throughout; the export is the input bit for bit"
+unset DEPTH_RANGE
+cp tone-noise.wav tone.wav
+frames=$tone_frames

@@ -208,7 +208,7 @@ make_input in.wav 48000 2 0.4
 mkdir empty
 depths=(30 100)
 for depth in "${depths[@]}"; do
-  lv2apply -i in.wav -o "lv2apply-$depth.wav" -c rate 2.3 -c mix 70 -c depth "$depth" "$STEREO"
+  lv2apply -i in.wav -o "lv2apply-$depth.wav" -c rate 2.3 -c mix 70 -c depth "$depth" -c depth_range "$depth" "$STEREO"
 done
 lv2file -i in.wav -o lv2file-singer.wav -P Singer "$STEREO" > /dev/null
 
@@ -222,11 +222,11 @@ run_kind() {
   if [[ $kind == LV2 ]]; then
     dirs=("$LIB/lv2" "$WORK/empty")
     registered="Path=$STEREO"
-    defaults='Parameters=Depth="50" Enabled="1" Mix="50" Rate="5"'
+    defaults='Parameters=Depth="50" Depth_range="50" Enabled="1" Mix="50" Note_value="2" Rate="5" Tempo_sync="0"'
   else
     dirs=("$WORK/empty" "$LIB/ladspa")
     registered="Path=$LIB/ladspa/vibrato.so;1"
-    defaults='Parameters=Depth_(1_to_100_ms)="50.5" Mix_(%_wet)="50" Rate_(Hz)="5.0500002"'
+    defaults='Parameters=Depth_(1_to_100_ms)="50.5" Depth_range_(0_follows_depth)="0" Mix_(%_wet)="50" Rate_(Hz)="5.0500002"'
   fi
   register "$profile" "${dirs[@]}" "$registered"
 
@@ -235,9 +235,9 @@ run_kind() {
   for depth in "${depths[@]}"; do
     echo "[$group/UserPresets/depth $depth]"
     if [[ $kind == LV2 ]]; then
-      echo "Parameters=Depth=\"$depth\" Enabled=\"1\" Mix=\"70\" Rate=\"2.3\""
+      echo "Parameters=Depth=\"$depth\" Depth_range=\"$depth\" Enabled=\"1\" Mix=\"70\" Note_value=\"2\" Rate=\"2.3\" Tempo_sync=\"0\""
     else
-      echo "Parameters=Depth_(1_to_100_ms)=\"$depth\" Mix_(%_wet)=\"70\" Rate_(Hz)=\"2.3\""
+      echo "Parameters=Depth_(1_to_100_ms)=\"$depth\" Depth_range_(0_follows_depth)=\"0\" Mix_(%_wet)=\"70\" Rate_(Hz)=\"2.3\""
     fi
   done >> "$profile/.config/audacity/pluginsettings.cfg"
 

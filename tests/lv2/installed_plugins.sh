@@ -21,7 +21,7 @@ cp -r "$BUNDLE" home/.lv2/
 cp "$LIB/ladspa/vibrato.so" home/.ladspa/
 
 check() {  # NAME: lv2apply and ffmpeg with the environment set by the caller
-  lv2apply -i in.wav -o lv2apply.wav -c rate 2.3 -c mix 70 -c depth 30 "$STEREO" ||
+  lv2apply -i in.wav -o lv2apply.wav -c rate 2.3 -c mix 70 -c depth 30 -c depth_range 30 "$STEREO" ||
     fail "$1: lv2apply"
   same_audio ref.wav lv2apply.wav
   ffmpeg -nostdin -hide_banner -loglevel error -y -i in.wav \

@@ -17,7 +17,7 @@ for case in "10 36" "100 2400"; do
   read -r depth expected <<< "$case"
   client=vib$depth
   mkfifo "$WORK/in$depth"
-  jalv -x -p -n $client -c depth=$depth "$STEREO" < "$WORK/in$depth" > "$WORK/jalv$depth.log" 2>&1 &
+  jalv -x -p -n $client -c depth=$depth -c depth_range=$depth "$STEREO" < "$WORK/in$depth" > "$WORK/jalv$depth.log" 2>&1 &
   jalv_pid=$!
   exec {keep}> "$WORK/in$depth"
   reported=

@@ -25,7 +25,8 @@ for values in "2.3 70 30" "0.1 100 100" "10 0 1"; do
       "$depth"
     same_audio ref-sox-sox.wav sox.wav
 
-    applyplugin $file.wav applyplugin.wav vibrato.so $label "$rate" "$mix" "$depth" > /dev/null
+    # applyplugin wants a value for every control: a depth range of 0 follows the depth.
+    applyplugin $file.wav applyplugin.wav vibrato.so $label "$rate" "$mix" "$depth" 0 > /dev/null
     [[ $(soxi -s applyplugin.wav) == $(soxi -s $file.wav) ]] || fail "applyplugin: wrong length"
   done
   echo "rate $rate, mix $mix, depth $depth: ffmpeg and sox identical, applyplugin ran"

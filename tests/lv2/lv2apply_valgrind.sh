@@ -13,7 +13,7 @@ cd "$WORK"
 make_input stereo.wav 96000 2 0.2
 host_reference stereo.wav ref.wav 3.3 60 100
 valgrind --error-exitcode=99 --leak-check=full --log-file=memcheck.log \
-  lv2apply -i stereo.wav -o out.wav -c rate 3.3 -c mix 60 -c depth 100 "$STEREO" \
+  lv2apply -i stereo.wav -o out.wav -c rate 3.3 -c mix 60 -c depth 100 -c depth_range 100 "$STEREO" \
   || { cat memcheck.log; fail "memcheck reported errors"; }
 same_audio ref.wav out.wav
 grep 'ERROR SUMMARY' memcheck.log

@@ -217,25 +217,18 @@ TEST_F(ParameterStore, IniLayout) {
     AllKinds written = Written();
     written.dual = 3.14159265358979;
     Save({"INI file", iniFile.c_str(), kSection, nullptr, nullptr}, written);
-    // A new file is written in the ANSI code page (UTF-8 on Linux, Windows-1252 on the tests'
-    // Windows). The structure text is the bytes in hexadecimal and their checksum (their sum, low
-    // byte).
-    char accent[8] = {};
-    const int accentBytes =
-        WideCharToMultiByte(CP_ACP, 0, L"\u00E9", 1, accent, sizeof accent, nullptr, nullptr);
-    ASSERT_GT(accentBytes, 0);
+    // A new file, in the encoding of new files (UTF-16LE on Windows, UTF-8 on Linux). The
+    // structure text is the bytes in hexadecimal and their checksum (their sum, low byte).
     EXPECT_EQ(winapi_test::ReadBytes(root() / "preset.ini"),
-              "[Preset]\r\n"
-              "Integer=-7\r\n"
-              "Unsigned=-1\r\n"
-              "Dword=50\r\n"
-              "Single=0.125\r\n"
-              "Dual=3.14159\r\n"
-              "Text=two words " +
-                  std::string(accent, static_cast<size_t>(accentBytes)) +
-                  "\r\n"
-                  "SIZE_LSS_Blob=3\r\n"
-                  "DATA_LSS_Blob=01ABFFAB\r\n");
+              winapi_test::NewIniFileBytes(L"[Preset]\r\n"
+                                           L"Integer=-7\r\n"
+                                           L"Unsigned=-1\r\n"
+                                           L"Dword=50\r\n"
+                                           L"Single=0.125\r\n"
+                                           L"Dual=3.14159\r\n"
+                                           L"Text=two words \u00E9\r\n"
+                                           L"SIZE_LSS_Blob=3\r\n"
+                                           L"DATA_LSS_Blob=01ABFFAB\r\n"));
 }
 
 TEST_F(ParameterStore, OnlyOnePlaceIsUsed) {

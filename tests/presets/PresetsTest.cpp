@@ -174,8 +174,9 @@ TEST_F(Presets, SavePresetWritesTheThreeValues) {
 
     std::filesystem::remove(root() / "presets.ini");
     EXPECT_EQ(plugin.savePreset(iniFile.c_str(), kSection, nullptr, loaded.get()), 1);
-    EXPECT_EQ(winapi_test::ReadBytes(root() / "presets.ini"),
-              "[Preset]\r\nFrequency=750\r\nAmplitude=30\r\nDepth=20\r\n");
+    EXPECT_EQ(
+        winapi_test::ReadBytes(root() / "presets.ini"),
+        winapi_test::NewIniFileBytes(L"[Preset]\r\nFrequency=750\r\nAmplitude=30\r\nDepth=20\r\n"));
 
     EXPECT_EQ(plugin.savePreset(nullptr, kSubkey, HKEY_CURRENT_USER, loaded.get()), 1);
     EXPECT_EQ(StoredInRegistry(), (Stored{750, 30, 20}));

@@ -86,6 +86,8 @@ TEST_F(LanguageModule, OwnResourcesStayOtherwise) {
         {"broken file", "[Language]\nPath=" + broken.string() + "\n"},
         {"a folder", "[Language]\nPath=" + machine.path().string() + "\n"},
         {"module without the dialog", "[Language]\nPath=" NODIALOG_RES "\n"},
+        {"dialog without the group box", "[Language]\nPath=" LESS_GROUP_BOX_RES "\n"},
+        {"dialog without the depth slider", "[Language]\nPath=" LESS_DEPTH_SLIDER_RES "\n"},
         {"a program", "[Language]\nPath=" + fs::read_symlink("/proc/self/exe").string() + "\n"},
     };
     for (const Row& row : rows) {

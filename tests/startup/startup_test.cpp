@@ -15,8 +15,9 @@ namespace fs = std::filesystem;
 const std::string kOwnDialog = "loaded\ncaptions: Frequency|Depth|Dry:|Wet:\n";
 const std::string kGermanDialog = "loaded\ncaptions: Frequenz|Tiefe|Trocken:|Nass:\n";
 
-// Copies the probe host into `folder` and runs it there on Plugin.so; returns what it printed.
-std::string RunHostIn(const fs::path& folder) {
+// Copies the probe host into `folder` and runs it there on Plugin.so (with `mode` as its second
+// argument when not empty); returns what it printed.
+std::string RunHostIn(const fs::path& folder, const std::string& mode = "") {
     fs::create_directories(folder);
     const fs::path program = folder / "host";
     fs::copy_file(STARTUP_PROBE, program, fs::copy_options::overwrite_existing);
@@ -24,7 +25,8 @@ std::string RunHostIn(const fs::path& folder) {
     // "literal" + std::string&&.
     std::string command = "'";
     command += program.string();
-    command += "' '" PLUGIN_SO "'";
+    command += "' '" PLUGIN_SO "' ";
+    command += mode;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return "no process";
     std::string output;
@@ -47,6 +49,26 @@ TEST(StartUp, FoldersOfTheDefaultProductOnAFreshMachine) {
     EXPECT_EQ(RunHostIn(machine.path() / "Program"), kOwnDialog);
     EXPECT_EQ(FoldersIn(machine.path() / "ProgramData" / "Kelvora"),
               std::vector<std::string>{"Sonavell 5.0"});
+}
+
+// Loading and unloading the plug-in does none of the start-up's work: the shared folders and the
+// language module wait for the settings window.
+TEST(StartUp, LoadingAndUnloadingCreatesNothing) {
+    ScopedMachineRoot machine;
+    const fs::path program = machine.path() / "Program";
+    fs::create_directories(program);
+    std::ofstream(program / "appdatadefault.ini") << "[General]\nName=Load Only\n";
+    EXPECT_EQ(RunHostIn(program, "load"), "loaded, unloaded\n");
+    EXPECT_FALSE(fs::exists(machine.path() / "ProgramData" / "Kelvora"));
+}
+
+// Four threads that open their first settings windows at once all find the language module.
+TEST(StartUp, TheFirstNeedFromFourThreadsAtOnce) {
+    ScopedMachineRoot machine;
+    const fs::path product = machine.path() / "ProgramData" / "Kelvora" / "Sonavell 5.0";
+    fs::create_directories(product);
+    std::ofstream(product / "Language.ini") << "[Language]\nPath=" GERMAN_RES "\n";
+    EXPECT_EQ(RunHostIn(machine.path() / "Program", "threads"), kGermanDialog);
 }
 
 TEST(StartUp, ProductFolderNamedBesideTheProgram) {

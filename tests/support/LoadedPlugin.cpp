@@ -1,5 +1,6 @@
 #include "LoadedPlugin.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,8 @@ std::filesystem::path BinaryFolder() {
 }
 
 std::filesystem::path PluginPath() {
+    // An installed copy under test, for a test program run against it.
+    if (const char* chosen = std::getenv("VIBRATO_TEST_PLUGIN")) return chosen;
     return BinaryFolder() / library::kPluginFileName;
 }
 

@@ -12,7 +12,8 @@ namespace testing_support {
 // The folder of the running program; the build puts Plugin.so and every program there.
 std::filesystem::path BinaryFolder();
 
-// The built plug-in beside the running program.
+// The built plug-in beside the running program, or the one that the environment variable
+// VIBRATO_TEST_PLUGIN names.
 std::filesystem::path PluginPath();
 
 // The thirteen entry points, each as the type it is declared with.

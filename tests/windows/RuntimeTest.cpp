@@ -1,54 +1,59 @@
-// The C++ run-time that Plugin.dll is linked with must behave as on Linux in the two cases that
-// tell a per-module run-time from a shared one: runtime_probe runs each in a process of its own,
-// and a crash, a hang or a wrong result fails the test.
+// The two cases that tell a run-time of the DLL's own from one shared with the host, each in a
+// runtime_probe process of its own, where a crash or a hang is an outcome the test can read.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
+#include "ChildProcess.h"
 #include "support/LoadedPlugin.h"
 
 namespace {
 
 constexpr DWORD kTimeoutMs = 60000;
 
-struct Outcome {
-    bool finished;
-    DWORD exitCode;
-};
-
-Outcome RunProbe(const wchar_t* mode) {
-    std::wstring program = (testing_support::BinaryFolder() / L"runtime_probe.exe").wstring();
-    std::wstring command = L"\"" + program + L"\" " + mode;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
-        return {false, GetLastError()};
-    }
-    const bool finished = WaitForSingleObject(process.hProcess, kTimeoutMs) == WAIT_OBJECT_0;
-    DWORD code = 0;
-    if (finished) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 99);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return {finished, code};
+testing_support::ChildOutcome RunProbe(const wchar_t* mode) {
+    const std::wstring program = (testing_support::BinaryFolder() / L"runtime_probe.exe").wstring();
+    return testing_support::RunChild(testing_support::Quoted(program) + L" " + mode,
+                                     {L"", L"", kTimeoutMs});
 }
 
 TEST(Runtime, UnloadingWhileACallingThreadLivesEndsCleanly) {
-    const Outcome outcome = RunProbe(L"unload");
+    const testing_support::ChildOutcome outcome = RunProbe(L"unload");
+    ASSERT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.finished) << "the probe hung";
-    EXPECT_EQ(0u, outcome.exitCode);
+    EXPECT_EQ(0u, outcome.exitCode) << outcome.output;
 }
 
-TEST(Runtime, AnExceptionFromTheReadCallbackReachesTheHost) {
-    const Outcome outcome = RunProbe(L"throw");
+// What docs/windows.md tells a host: its read callback must not throw. An exception thrown there
+// cannot unwind through Plugin.dll's frames; the host's run-time ends the process at once.
+TEST(Runtime, AnExceptionFromTheReadCallbackEndsTheHostInTerminate) {
+    constexpr DWORD kAbortExitCode = 3;
+    const testing_support::ChildOutcome outcome = RunProbe(L"throw");
+    ASSERT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.finished) << "the probe hung";
-    EXPECT_EQ(0u, outcome.exitCode);
+    EXPECT_EQ(kAbortExitCode, outcome.exitCode) << outcome.output;
+}
+
+// A plain LoadLibrary of the full path, from a program in another folder: nothing beside the DLL
+// is needed, since the loader finds no DLL of ours on the program's search path.
+TEST(Runtime, PluginDllLoadsAloneFromAnotherFolder) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / L"vibrato-alone";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(testing_support::PluginPath(), folder / L"Plugin.dll");
+    {
+        testing_support::LoadedPlugin plugin(folder / L"Plugin.dll");
+        PlugInDescriptor descriptor{};
+        descriptor.size = sizeof descriptor;
+        EXPECT_EQ(1, plugin.api().plugInInfo(&descriptor));
+        EffectSettings* record = nullptr;
+        EXPECT_EQ(1, plugin.api().initialize(L"C:\\nonexistent.ini", L"Vibrato", nullptr, &record));
+        plugin.api().free(record);
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "support/LoadedPlugin.h"
 #include "support/ScopedMachineRoot.h"
 
@@ -28,45 +29,20 @@ fs::path CommonAppData() {
     return path;
 }
 
-// The probe host in `folder`, with the C++ run-time DLLs it needs beside it, run on Plugin.dll;
-// what it printed, with " (failed)" when it did not end with 0.
-std::string RunHostIn(const fs::path& folder) {
+// The probe host in `folder`, run on Plugin.dll in the build's folder (with `mode` as its second
+// argument when not empty); what it printed, with " (failed)" when it did not end with 0.
+std::string RunHostIn(const fs::path& folder, const std::wstring& mode = L"") {
     const fs::path bin = testing_support::BinaryFolder();
     fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(bin)) {
-        const fs::path name = entry.path().filename();
-        if (name == L"startup_probe.exe" || (name.extension() == L".dll" && name != L"Plugin.dll"))
-            fs::copy_file(entry.path(), folder / name, fs::copy_options::overwrite_existing);
-    }
-    const fs::path output = folder / "output.txt";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, 0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return "no output file";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
+    fs::copy_file(bin / L"startup_probe.exe", folder / L"startup_probe.exe",
+                  fs::copy_options::overwrite_existing);
     const fs::path program = folder / "startup_probe.exe";
-    std::wstring command =
-        L"\"" + program.wstring() + L"\" \"" + (bin / L"Plugin.dll").wstring() + L"\"";
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, folder.c_str(), &startup, &process);
-    CloseHandle(out);
-    if (!started) return "no process";
-    DWORD code = 1;
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    std::ifstream in(output, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return code == 0 ? text : text + " (failed)";
+    const testing_support::ChildOutcome run = testing_support::RunChild(
+        testing_support::Quoted(program.wstring()) + L" " +
+            testing_support::Quoted((bin / L"Plugin.dll").wstring()) + L" " + mode,
+        {folder.wstring(), L"", 60000});
+    if (!run.started) return "no process";
+    return run.finished && run.exitCode == 0 ? run.output : run.output + " (failed)";
 }
 
 // A program folder whose appdatadefault.ini names `product`.
@@ -86,6 +62,32 @@ TEST(StartUp, TheProductFolderNamedBesideTheProgramIsCreated) {
     EXPECT_FALSE(fs::exists(product / "Language.ini")) << "looked for, never created";
 }
 
+// DllMain keeps the loader's rules: loading and unloading the DLL creates no folder (nor reads
+// Language.ini, which is found through that folder); the settings window's first opening does.
+TEST(StartUp, LoadingAndUnloadingCreatesNothing) {
+    ScopedMachineRoot machine;
+    const fs::path product = CommonAppData() / "Kelvora" / "Startup Load Test";
+    fs::remove_all(product);
+    const fs::path program = ProgramNaming(machine, "Startup Load Test");
+    EXPECT_EQ(RunHostIn(program, L"load"), "loaded, unloaded\r\n");
+    EXPECT_FALSE(fs::exists(product));
+    EXPECT_EQ(RunHostIn(program), kOwnDialog);
+    EXPECT_TRUE(fs::is_directory(product));
+}
+
+// Four threads that open their first settings windows at once all find the language module: it
+// is looked up once, and no thread sees the module state before the lookup has finished.
+TEST(StartUp, TheFirstNeedFromFourThreadsAtOnce) {
+    ScopedMachineRoot machine;
+    const std::string name = "Startup Threads Test";
+    const fs::path product = CommonAppData() / "Kelvora" / name;
+    fs::remove_all(product);
+    fs::create_directories(product);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Language", L"Path", GERMAN_DLL,
+                                           (product / "Language.ini").c_str()));
+    EXPECT_EQ(RunHostIn(ProgramNaming(machine, name), L"threads"), kGermanDialog);
+}
+
 TEST(StartUp, SettingsWindowFromTheConfiguredLanguageModule) {
     ScopedMachineRoot machine;
     const fs::path notAModule = machine.path() / "not a module.dll";
@@ -100,6 +102,7 @@ TEST(StartUp, SettingsWindowFromTheConfiguredLanguageModule) {
         {"the sample module", GERMAN_DLL, kGermanDialog},
         {"missing module", L"C:\\nonexistent\\German.dll", kOwnDialog},
         {"a file that is not a module", notAModule.wstring(), kOwnDialog},
+        {"a module without the group box", LESS_GROUP_BOX_DLL, kOwnDialog},
     };
     int n = 0;
     for (const Row& row : rows) {

@@ -3,7 +3,7 @@
 # tables with objdump:
 #   Plugin.dll exports exactly the thirteen entry points under their plain names (no C++ names,
 #   no _Name, no Name@N), its export directory is named "Plugin.dll", and it imports only system
-#   DLLs and the C++ run-time DLLs shipped beside it;
+#   DLLs (its C++ run-time is linked in);
 #   German.dll is resource-only: no imports, no entry point, a resource directory.
 # Usage: pe_tables.sh OBJDUMP PLUGIN_DLL LANGUAGE_DLL
 set -eu
@@ -24,8 +24,7 @@ $exports"
 name=$(printf '%s\n' "$tables" | sed -n 's/^Name[[:space:]]*[0-9a-f]* //p' | head -n 1)
 [ "$name" = "Plugin.dll" ] || fail "export directory name is '$name'"
 
-allowed="kernel32.dll user32.dll advapi32.dll shell32.dll comctl32.dll msvcrt.dll
-libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll"
+allowed="kernel32.dll user32.dll advapi32.dll shell32.dll comctl32.dll msvcrt.dll"
 imports=$(printf '%s\n' "$tables" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$imports" ] || fail "no imports found"
 for dll in $imports; do
@@ -34,14 +33,6 @@ for dll in $imports; do
     *) fail "imports $dll" ;;
   esac
 done
-# Whatever run-time DLL it imports must be there beside it.
-for dll in $imports; do
-  case $dll in
-    lib*) [ -f "$(dirname "$plugin")/$dll" ] || ls "$(dirname "$plugin")" | grep -qix "$dll" ||
-            fail "$dll is not beside Plugin.dll" ;;
-  esac
-done
-
 language_tables=$("$objdump" -p "$language")
 if printf '%s\n' "$language_tables" | grep -q 'DLL Name:'; then fail "German.dll imports DLLs"; fi
 printf '%s\n' "$language_tables" | grep -q '^AddressOfEntryPoint[[:space:]]*0*$' ||

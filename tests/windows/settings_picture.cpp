@@ -2,11 +2,14 @@
 // platform draws it: loads Plugin.dll, opens the window on a record inside a host window at the
 // top left of the screen, shows both, and keeps its message loop running until the file named by
 // its second argument appears (or 30 s pass). When everything is drawn it writes the dialog's
-// screen rectangle, "left top width height", into the file named by its first argument.
-//   settings_picture READY_FILE DONE_FILE
+// screen rectangle, "left top width height", into the file named by its first argument. With
+// "moved" as its third argument the user has moved the sliders first, by keys as a user does:
+// the frequency slider one step right, the mix slider to its left end (all dry: "100%").
+//   settings_picture READY_FILE DONE_FILE [moved]
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 
 #include "support/LoadedPlugin.h"
@@ -28,7 +31,8 @@ void PumpFor(DWORD milliseconds) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 4) return 2;
+    const bool moved = argc == 4 && std::wcscmp(argv[3], L"moved") == 0;
     testing_support::LoadedPlugin plugin;
     const testing_support::EntryPoints& api = plugin.api();
 
@@ -57,6 +61,19 @@ int wmain(int argc, wchar_t** argv) {
     ShowWindow(dialog, SW_SHOW);
     UpdateWindow(host);
     PumpFor(1500);
+    if (moved) {
+        const struct {
+            int slider;
+            WPARAM key;
+        } keys[] = {{24600, VK_RIGHT}, {24601, VK_HOME}};
+        for (const auto& press : keys) {
+            HWND slider = GetDlgItem(dialog, press.slider);
+            SetFocus(slider);
+            PostMessageW(slider, WM_KEYDOWN, press.key, 1);
+            PostMessageW(slider, WM_KEYUP, press.key, 0xC0000001);
+            PumpFor(500);
+        }
+    }
     GetWindowRect(dialog, &rect);
     if (FILE* ready = _wfopen(argv[1], L"w")) {
         std::fprintf(ready, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,

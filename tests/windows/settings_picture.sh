@@ -1,6 +1,7 @@
 #!/bin/sh
 # Pictures of the settings window as Wine's user32 and comctl32 draw it, on a virtual X server:
-# the plug-in's own dialog and the one of the German language module, as PNG files.
+# the plug-in's own dialog (as it opens, and after the user moved two sliders) and the one of the
+# German language module, as PNG files.
 #   settings_picture.sh BIN_FOLDER OUTPUT_FOLDER
 # BIN_FOLDER holds the Windows build (Plugin.dll, languages/German.dll, settings_picture.exe).
 set -eu
@@ -13,9 +14,9 @@ trap 'WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; rm -rf "$work"'
 export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 
-shoot() {  # NAME: one picture, with whatever Language.ini the prefix has now
+shoot() {  # NAME [moved]: one picture, with whatever Language.ini the prefix has now
   rm -f "$work/ready" "$work/done"
-  wine "$bin/settings_picture.exe" "Z:$work/ready" "Z:$work/done" </dev/null >/dev/null 2>&1 &
+  wine "$bin/settings_picture.exe" "Z:$work/ready" "Z:$work/done" ${2:-} </dev/null >/dev/null 2>&1 &
   program=$!
   for _ in $(seq 1 300); do [ -s "$work/ready" ] && break; sleep 0.1; done
   [ -s "$work/ready" ] || { echo "settings_picture: no window" >&2; exit 1; }
@@ -30,6 +31,7 @@ shoot() {  # NAME: one picture, with whatever Language.ini the prefix has now
 run() {
   (wineserver -p && wine wineboot -i) </dev/null >/dev/null 2>&1
   shoot settings-window-english
+  shoot settings-window-english-moved moved
   # The German module through Language.ini in the default product's shared folder.
   product="$WINEPREFIX/drive_c/ProgramData/Kelvora/Sonavell 5.0"
   mkdir -p "$product"

@@ -21,11 +21,18 @@ void RegisterCommonControls() {
 
 // Every message of a dialog whose object is waiting attaches it; after that the object sees the
 // messages first (AfxWndProc) and this procedure only answers WM_INITDIALOG.
-INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
-    afx_internal::AttachWaiting(hwnd);
-    if (msg != WM_INITDIALOG) return FALSE;
-    auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd));
-    return dialog != nullptr ? dialog->OnInitDialog() : TRUE;
+// No exception crosses the system's dispatch: one from attaching the object or from OnInitDialog
+// destroys the dialog, which fails its creation.
+INT_PTR CALLBACK AfxDlgProc(HWND hwnd, UINT msg, WPARAM, LPARAM) noexcept {
+    try {
+        afx_internal::AttachWaiting(hwnd);
+        if (msg != WM_INITDIALOG) return FALSE;
+        auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hwnd));
+        return dialog != nullptr ? dialog->OnInitDialog() : TRUE;
+    } catch (...) {
+        ::DestroyWindow(hwnd);
+        return FALSE;
+    }
 }
 
 struct IndirectContext {
@@ -51,7 +58,8 @@ BOOL CDialog::CreateWith(CreateFunction create, const void* context, CWnd* paren
     afx_internal::HookWindowCreate(this);
     HWND hwnd = create(context, parentWindow, AfxDlgProc);
     CWnd* neverAttached = afx_internal::UnhookWindowCreate();
-    if (hwnd != nullptr) return TRUE;
+    // A dialog destroyed during its WM_INITDIALOG may still come back as a handle.
+    if (hwnd != nullptr) return ::IsWindow(hwnd) ? TRUE : FALSE;
     // Without a window the object would never see WM_NCDESTROY; give it its end here, so that it
     // has one in every case. With a window that came and went it has had it already and may be
     // gone, so nothing of it is read.

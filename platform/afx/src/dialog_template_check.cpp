@@ -1,7 +1,9 @@
-// The extent of a dialog template in memory, walked field by field as the dialog manager reads it.
+// The extent of a dialog template in memory, walked field by field as the dialog manager reads it,
+// and the identifiers of its controls.
 #include <cstdint>
 #include <cstring>
 
+#include "afx/dialog_template.h"
 #include "wnd_internal.h"
 
 namespace {
@@ -51,11 +53,8 @@ class Reader {
     SIZE_T at_ = 0;
 };
 
-}  // namespace
-
-namespace afx_internal {
-
-bool DialogTemplateFits(const void* bytes, SIZE_T size) {
+// Walks the whole template; each control's identifier goes to `ids` when it is not null.
+bool WalkTemplate(const void* bytes, SIZE_T size, std::vector<UINT>* ids) {
     if (bytes == nullptr) return false;
     Reader r(bytes, size);
     WORD version = 0, signature = 0;
@@ -79,8 +78,12 @@ bool DialogTemplateFits(const void* bytes, SIZE_T size) {
         WORD extra = 0;
         // help ID, extended style, style (ex); style, extended style (plain); then the rectangle
         // and the ID, a DWORD in the extended form and a WORD in the plain one.
-        const SIZE_T head = extended ? 3 * 4 + 4 * 2 + 4 : 2 * 4 + 4 * 2 + 2;
-        if (!r.AlignDword() || !r.Skip(head)) return false;
+        const SIZE_T beforeId = extended ? 3 * 4 + 4 * 2 : 2 * 4 + 4 * 2;
+        DWORD id = 0;
+        WORD plainId = 0;
+        if (!r.AlignDword() || !r.Skip(beforeId)) return false;
+        if (extended ? !r.Dword(id) : !r.Word(plainId)) return false;
+        if (ids != nullptr) ids->push_back(extended ? id : plainId);
         if (!r.NameOrOrdinal() || !r.NameOrOrdinal() || !r.Word(extra) || !r.Skip(extra)) {
             return false;
         }
@@ -88,4 +91,17 @@ bool DialogTemplateFits(const void* bytes, SIZE_T size) {
     return true;
 }
 
+}  // namespace
+
+namespace afx_internal {
+
+bool DialogTemplateFits(const void* bytes, SIZE_T size) {
+    return WalkTemplate(bytes, size, nullptr);
+}
+
 }  // namespace afx_internal
+
+bool AfxDialogTemplateControls(const void* bytes, SIZE_T size, std::vector<UINT>& ids) {
+    ids.clear();
+    return WalkTemplate(bytes, size, &ids);
+}

@@ -70,10 +70,36 @@ TemporaryMaps& temporaries() {
     return key.ThisThreads();
 }
 #else
-// Without POSIX thread keys, a plain thread-local object.
+// Made on a thread's first use, held in a fiber-local slot whose callback deletes them when the
+// thread ends. A thread-local object with a destructor is no choice in a DLL that carries its own
+// C++ run-time: a thread that outlives the DLL's unloading then runs that destructor's
+// registration at its end, and the process hangs. FlsFree at unload runs the callback for every
+// thread that still holds maps.
+void WINAPI DeleteTemporaryMaps(void* maps) {
+    delete static_cast<TemporaryMaps*>(maps);
+}
+
+class TemporaryMapsKey {
+  public:
+    TemporaryMapsKey() : slot_(FlsAlloc(&DeleteTemporaryMaps)) {}
+    ~TemporaryMapsKey() {
+        if (slot_ != FLS_OUT_OF_INDEXES) FlsFree(slot_);
+    }
+    TemporaryMaps& ThisThreads() {
+        if (slot_ == FLS_OUT_OF_INDEXES) throw std::bad_alloc();
+        if (auto* maps = static_cast<TemporaryMaps*>(FlsGetValue(slot_))) return *maps;
+        auto made = std::make_unique<TemporaryMaps>();
+        if (!FlsSetValue(slot_, made.get())) throw std::bad_alloc();
+        return *made.release();
+    }
+
+  private:
+    DWORD slot_;
+};
+
 TemporaryMaps& temporaries() {
-    thread_local TemporaryMaps maps;
-    return maps;
+    static TemporaryMapsKey key;
+    return key.ThisThreads();
 }
 #endif
 
@@ -149,20 +175,33 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
-LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The system calls it from its message dispatch, which no exception may cross. A handler's
+// exception (memory running out) leaves the window in a state nobody knows: the message gets the
+// result that refuses it (-1 for WM_CREATE, 0 otherwise) and the window is destroyed, which a
+// creation in progress reports as its failure. The window's end still runs in full.
+LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     if (wnd == nullptr) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
     AFX_MAINTAIN_STATE2 moduleState(wnd->m_pModuleState);
     CurrentMessage saved = currentMessage;
     currentMessage = {hwnd, msg, wParam, lParam};
-    LRESULT result = wnd->WindowProc(msg, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = wnd->WindowProc(msg, wParam, lParam);
+    } catch (...) {
+        result = msg == WM_CREATE ? -1 : 0;
+        if (msg != WM_DESTROY && msg != WM_NCDESTROY) ::DestroyWindow(hwnd);
+    }
     // The handler may have deleted the object; only the map says whether it still exists.
     if (msg == WM_NCDESTROY) {
         if (CWnd* still = CWnd::FromHandlePermanent(hwnd)) {
             still->UnsubclassWindow();
             still->PostNcDestroy();
         }
-        PurgeTemporaries();
+        try {
+            PurgeTemporaries();
+        } catch (...) {  // the maps could not be made; there is nothing in them to purge
+        }
     }
     currentMessage = saved;
     return result;

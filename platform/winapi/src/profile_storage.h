@@ -1,10 +1,10 @@
 // Reading and replacing profile files on disk.
 //
-// A write never changes a file in place: under an exclusive lock it reads the current contents,
-// applies the change, writes the result to a temporary file in the same folder, flushes it to the
-// disk and renames it over the old file. A reader therefore sees either the old or the new file,
-// never a part of one, and needs no lock; two writers never lose each other's changes; a writer
-// killed at any point leaves the old file or the new one.
+// A write never changes a file in place: under the folder's lock it reads the current contents,
+// applies the change and replaces the file by platform/files/ReplacedFile.h (a temporary file
+// beside it, flushed, renamed over the old file, the folder flushed). A reader therefore sees
+// either the old or the new file, never a part of one, and needs no lock; two writers never lose
+// each other's changes; a writer killed at any point leaves the old file or the new one.
 #pragma once
 
 #include <filesystem>

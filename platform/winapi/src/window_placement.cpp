@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "winapi/display.h"
+#include "winapi/lasterror.h"
 #include "winapi/windowing.h"
 #include "window_manager.h"
 #include "window_table.h"
@@ -78,6 +79,46 @@ BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
     return WithWindow(hwnd, [&](Window& w) {
         *rect = {0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
     });
+}
+
+int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+    // Windows of the stand-in have no frame: a client area starts at its window's corner.
+    RECT fromRect{}, toRect{};
+    if ((from != nullptr && !GetWindowRect(from, &fromRect)) ||
+        (to != nullptr && !GetWindowRect(to, &toRect))) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const LONG dx = fromRect.left - toRect.left, dy = fromRect.top - toRect.top;
+    for (UINT i = 0; points != nullptr && i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return static_cast<int>(MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy)));
+}
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+    return hwnd == nullptr || IsWindow(hwnd);
+}
+
+BOOL WINAPI UpdateWindow(HWND hwnd) {
+    return IsWindow(hwnd);
+}
+
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT*, HRGN, UINT) {
+    return hwnd == nullptr || IsWindow(hwnd);
+}
+
+BOOL WINAPI IntersectRect(LPRECT out, const RECT* a, const RECT* b) {
+    if (out == nullptr || a == nullptr || b == nullptr) return FALSE;
+    const RECT both{std::max(a->left, b->left), std::max(a->top, b->top),
+                    std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+    if (both.left >= both.right || both.top >= both.bottom) {
+        *out = RECT{};
+        return FALSE;
+    }
+    *out = both;
+    return TRUE;
 }
 
 }  // extern "C"

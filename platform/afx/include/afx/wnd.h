@@ -189,11 +189,11 @@ class AFX_EXPORT CWnd : public CCmdTarget {
     // so that resources resolve as in the entry point that made the window.
     AFX_MODULE_STATE* m_pModuleState = nullptr;
 
-    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+    friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM) noexcept;
     DECLARE_MESSAGE_MAP()
 };
 
-LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
 
 // One exchange between a dialog's controls and its members.
 class AFX_EXPORT CDataExchange {

@@ -63,6 +63,24 @@
 #define TB_BOTTOM 7
 #define TB_ENDTRACK 8
 
+// Custom draw, as controls announce their painting to their parent through WM_NOTIFY. Nothing of
+// the stand-in paints, so none of its controls sends it.
+#define NM_CUSTOMDRAW (0U - 12U)
+#define CDDS_PREPAINT 0x00000001
+#define CDDS_POSTPAINT 0x00000002
+#define CDRF_DODEFAULT 0x00000000
+#define CDRF_NOTIFYPOSTPAINT 0x00000010
+
+typedef struct tagNMCUSTOMDRAWINFO {
+    NMHDR hdr;
+    DWORD dwDrawStage;
+    HDC hdc;
+    RECT rc;
+    DWORD_PTR dwItemSpec;
+    UINT uItemState;
+    LPARAM lItemlParam;
+} NMCUSTOMDRAW, *LPNMCUSTOMDRAW;
+
 #define ICC_BAR_CLASSES 0x00000004
 
 typedef struct tagINITCOMMONCONTROLSEX {

@@ -36,6 +36,13 @@ typedef struct tagRECT {
 } RECT, *LPRECT;
 typedef const RECT* LPCRECT;
 
+// The head of a WM_NOTIFY message's data.
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR, *LPNMHDR;
+
 typedef struct tagMSG {
     HWND hwnd;
     UINT message;
@@ -112,6 +119,7 @@ typedef struct tagCREATESTRUCTW {
 #define WM_NEXTDLGCTL 0x0028
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
+#define WM_NOTIFY 0x004E
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_GETDLGCODE 0x0087
@@ -301,6 +309,17 @@ WINAPI_EXPORT BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y
 // The window's rectangle in screen coordinates (the sum of its ancestors' offsets).
 WINAPI_EXPORT BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect);
 WINAPI_EXPORT BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect);
+// `count` points from the client coordinates of `from` into those of `to` (null: the screen).
+// Returns the horizontal offset in the low word and the vertical in the high word.
+WINAPI_EXPORT int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+// Nothing here paints: these only check the window.
+WINAPI_EXPORT BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+WINAPI_EXPORT BOOL WINAPI UpdateWindow(HWND hwnd);
+#define RDW_INVALIDATE 0x0001
+#define RDW_UPDATENOW 0x0100
+WINAPI_EXPORT BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+// The intersection of `a` and `b`; false, and an empty `out`, when they do not overlap.
+WINAPI_EXPORT BOOL WINAPI IntersectRect(LPRECT out, const RECT* a, const RECT* b);
 
 WINAPI_EXPORT LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index);
 WINAPI_EXPORT LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);

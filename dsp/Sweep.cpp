@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: ISC
+#include "dsp/Sweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/History.h"
+#include "dsp/MixChannel.h"
+
+namespace vibrato {
+
+namespace {
+
+static_assert(kChunkFrames <= kCosineRunFrames, "a chunk's cosines come from one run");
+static_assert(kSweepGlideFrames <= kChunkFrames, "a glide's taps fit one chunk's tables");
+
+// Appends every channel's input to its history before any output overwrites the buffers (a host
+// may hand the same buffer to two channels). Returns the history index at which the block's
+// first input sample now lies.
+int32_t AppendInput(SweepStreams& s, int32_t frames) {
+    for (size_t k = 0; k < s.channelCount; ++k) {
+        s.windows[k] = AppendToHistory(s.windows[k], s.channels[k], frames);
+    }
+    // Every window of a stream has the same length; a block without channels reads none.
+    return s.channelCount == 0 ? 0 : HistoryWindowLength(s.windows[0]) - frames;
+}
+
+}  // namespace
+
+double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase) {
+    const int32_t keep = AppendInput(s, frames);
+    // One cosine per frame serves every channel: the taps of a run of frames come first, then each
+    // channel is mixed over the run. A sample depends only on the history and its frame's taps,
+    // so writing the run channel by channel gives the same samples as frame by frame.
+    LfoTaps taps;
+    const auto mixRun = [&](int32_t first, int32_t run) {
+        double cosines[kChunkFrames];
+        phase = LfoCosines(phase, p.increment, run, cosines, s.carry);
+        TapsFromCosines(cosines, p.amplitude, run, taps);
+        const ChannelRun where{s.windows, s.channels, s.channelCount, keep + first - p.halfDepth,
+                               first};
+        MixChannels(where, taps, run, p.dryLevel, p.wet);
+    };
+    // A block of one run at most, as hosts usually send, goes without the loop over runs, whose
+    // bookkeeping such a block would pay on every call.
+    if (frames <= kChunkFrames) {
+        if (frames > 0) mixRun(0, frames);
+    } else {
+        for (int32_t first = 0; first < frames; first += kChunkFrames) {
+            mixRun(first, std::min(kChunkFrames, frames - first));
+        }
+    }
+    return phase;
+}
+
+double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,
+                    const SweepGlide& glide, double phase) {
+    const int32_t keep = AppendInput(s, frames);
+    if (frames <= 0) return phase;
+    const double* dryLevel = glide.dryLevel;
+    const double* amplitude = glide.amplitude;
+    double cosines[kChunkFrames];
+    if (glide.increment == nullptr) {
+        phase = LfoCosines(phase, p.increment, frames, cosines, s.carry);
+    } else {
+        // A changing step: the phases one addition per frame, as LfoCosines sums them, each
+        // cosine the C library's (which the fast ones equal wherever they are used).
+        for (int32_t j = 0; j < frames; ++j) {
+            cosines[j] = std::cos(phase);
+            phase += glide.increment[j];
+        }
+    }
+    // The same operations as TapsFromCosines and MixOne, frame by frame, with the frame's own
+    // swing and weights.
+    int32_t tapOffset[kChunkFrames];
+    double frac[kChunkFrames];
+    for (int32_t j = 0; j < frames; ++j) {
+        const double w = cosines[j] * amplitude[j];
+        const double floored = std::floor(w);
+        const auto index = static_cast<int32_t>(floored);
+        frac[j] = w - index;
+        tapOffset[j] = j + index - 3;
+    }
+    for (size_t k = 0; k < s.channelCount; ++k) {
+        const float* centre = s.windows[k] + keep - p.halfDepth;
+        float* out = s.channels[k];
+        for (int32_t j = 0; j < frames; ++j) {
+            out[j] =
+                MixOne(centre + tapOffset[j], centre[j], frac[j], dryLevel[j], 1.0 - dryLevel[j]);
+        }
+    }
+    return phase;
+}
+
+}  // namespace vibrato

@@ -1,0 +1,144 @@
+; SPDX-License-Identifier: ISC
+; The installer of the Windows plug-in, built on Linux with makensis (make windows-package):
+;   makensis -DVERSION=5.0 -DSTAGE=<folder with Plugin.dll, languages\, LICENSE.txt, README.txt>
+;            -DOUTFILE=<setup.exe> installer.nsi
+; It installs into a folder the user picks (default "Kelvora\Vibrato" in Program Files), sets up
+; the German language module unless that component is deselected (or /NOGERMAN is given in silent
+; mode), and registers an uninstaller in Add/Remove Programs. /S installs silently.
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "Sections.nsh"
+
+!define PRODUCT "Vibrato"
+!define VENDOR "Kelvora Ltd (CY)"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora Vibrato"
+; Language.ini in the shared folder where the plug-in reads it, for the product named by default
+; when the host's appdatadefault.ini names none. $APPDATA is ProgramData under
+; SetShellVarContext all, which .onInit and the uninstaller set.
+!define LANGUAGE_INI "$APPDATA\Kelvora\Sonavell 5.0\Language.ini"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES\Kelvora\Vibrato"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${VENDOR}"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "CompanyName" "${VENDOR}"
+VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} installer"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "Copyright (c) ${VENDOR}, ISC License"
+
+LicenseData "${STAGE}/LICENSE.txt"
+Page license
+Page components
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+; The outermost folder of $INSTDIR that does not exist yet, into $R1 (empty when $INSTDIR exists):
+; the installer creates it and the folders inside it, and the uninstaller removes them again.
+Function FirstMissingFolder
+  StrCpy $R0 "$INSTDIR"
+  StrCpy $R1 ""
+  ${DoUntil} ${FileExists} "$R0\*.*"
+    StrCpy $R1 "$R0"
+    ${GetParent} "$R0" $R0
+    ${If} $R0 == ""
+      ${Break}
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
+Section "Vibrato plug-in (required)" SecPlugin
+  SectionIn RO
+  Call FirstMissingFolder
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedFolder" "$R1"
+  SetOutPath "$INSTDIR"
+  File "${STAGE}/Plugin.dll"
+  File "${STAGE}/LICENSE.txt"
+  File "${STAGE}/README.txt"
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${VENDOR}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "German settings window" SecGerman
+  SetOutPath "$INSTDIR\languages"
+  File "${STAGE}/languages/German.dll"
+  ; Remembered, so that the uninstaller takes back only what this installer wrote: the whole
+  ; file when it made it, the one key otherwise.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "LanguageIni" "${LANGUAGE_INI}"
+  ${If} ${FileExists} "${LANGUAGE_INI}"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "LanguageIniExisted" 1
+  ${EndIf}
+  CreateDirectory "$APPDATA\Kelvora\Sonavell 5.0"
+  WriteINIStr "${LANGUAGE_INI}" "Language" "Path" "$INSTDIR\languages\German.dll"
+SectionEnd
+
+Function .onInit
+  SetShellVarContext all
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/NOGERMAN" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecGerman}
+  ${EndIf}
+FunctionEnd
+
+Section "Uninstall"
+  SetShellVarContext all
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "LanguageIni"
+  ${If} $0 != ""
+    ; Only while it still names this installation's module.
+    ReadINIStr $1 "$0" "Language" "Path"
+    ${If} $1 == "$INSTDIR\languages\German.dll"
+      ReadRegDWORD $2 HKLM "${UNINSTALL_KEY}" "LanguageIniExisted"
+      ${If} $2 == 1
+        DeleteINIStr "$0" "Language" "Path"
+      ${Else}
+        Delete "$0"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ; The shared folders, which the installer or the plug-in made, when nothing else is in them.
+  RMDir "$APPDATA\Kelvora\Sonavell 5.0"
+  RMDir "$APPDATA\Kelvora"
+  Delete "$INSTDIR\languages\German.dll"
+  RMDir "$INSTDIR\languages"
+  Delete "$INSTDIR\Plugin.dll"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\Uninstall.exe"
+  ; $INSTDIR and the folders above it that the installer made, each when it is empty; a folder
+  ; that was there before stays.
+  ReadRegStr $3 HKLM "${UNINSTALL_KEY}" "CreatedFolder"
+  ${If} $3 != ""
+    StrCpy $4 "$INSTDIR"
+    ${Do}
+      RMDir "$4"
+      ${If} $4 == $3
+        ${Break}
+      ${EndIf}
+      ${GetParent} "$4" $4
+    ${LoopUntil} $4 == ""
+  ${EndIf}
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd

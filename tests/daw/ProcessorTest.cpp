@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: ISC
+// The DAW processor: at rest it is dsp/ProcessBlock bit for bit at any block size; the latency
+// follows the depth range alone; every control moves without a click; a synced LFO follows the
+// song position; and the audio path meets no page for the first time after Prepare.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "abi/Records.h"
+#include "daw/ControlInfo.h"
+#include "daw/DawProcessor.h"
+#include "dsp/Vibrato.h"
+#include "plugin/Parameters.h"
+#include "tests/daw/ClickMeasure.h"
+
+namespace {
+
+using vibrato::daw::Controls;
+using vibrato::daw::Processor;
+using vibrato::daw::Transport;
+
+std::vector<float> Signal(size_t frames, double seed) {
+    std::vector<float> x(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto t = static_cast<double>(i);
+        x[i] = static_cast<float>(0.5 * std::sin(seed * t) + 0.25 * std::sin(0.37 * seed * t * t));
+    }
+    return x;
+}
+
+using Channels = std::vector<std::vector<float>>;
+
+// What ProcessStream's processor makes of `input` with a preset's stored values, in slices of
+// 4096 frames.
+Channels ProcessBlockOutput(const Channels& input, int32_t rate, uint32_t frequency, uint32_t wet,
+                            uint32_t depth) {
+    EffectSettings record{};
+    vibrato::SettingsFromParameters({frequency, wet, depth}, record);
+    record.sampleRate = rate;
+    EXPECT_TRUE(vibrato::AllocateHistory(record));
+    Channels output = input;
+    const size_t frames = input[0].size();
+    for (size_t first = 0; first < frames; first += vibrato::kMaxSliceFrames) {
+        StreamBlock block{};
+        for (auto& channel : output) block.channels.push_back(channel.data() + first);
+        block.frameCount =
+            static_cast<int32_t>(std::min<size_t>(vibrato::kMaxSliceFrames, frames - first));
+        vibrato::ProcessBlock(block, record);
+    }
+    vibrato::ReleaseHistory(record);
+    return output;
+}
+
+// The processor's output for `input` in blocks of `block` frames, with `between` called before
+// each block with the frame it starts at.
+template <typename Between>
+Channels Render(Processor& processor, const Channels& input, size_t block, Between between) {
+    Channels output(input.size(), std::vector<float>(input[0].size()));
+    const size_t frames = input[0].size();
+    for (size_t first = 0; first < frames; first += block) {
+        between(first);
+        const float* in[2] = {};
+        float* out[2] = {};
+        for (size_t k = 0; k < input.size(); ++k) {
+            in[k] = input[k].data() + first;
+            out[k] = output[k].data() + first;
+        }
+        processor.Process(in, out, static_cast<uint32_t>(std::min(block, frames - first)));
+    }
+    return output;
+}
+
+Channels Render(Processor& processor, const Channels& input, size_t block) {
+    return Render(processor, input, block, [](size_t) {});
+}
+
+struct RestCase {
+    const char* name;
+    int32_t rate;
+    float rateHz;
+    float mix;
+    float depth;
+};
+
+TEST(DawProcessor, AtRestGivesProcessBlockSamplesAtAnyBlockSize) {
+    const RestCase cases[] = {
+        {"defaults", 48000, 5.0f, 50, 50},
+        {"2.3 Hz, mix 70, depth 30", 44100, 2.3f, 70, 30},
+        {"slowest, all wet, widest", 48000, 0.1f, 100, 100},
+        {"fastest, dry, narrowest", 96000, 10, 0, 1},
+        {"7.77 Hz, mix 33, depth 64", 192000, 7.77f, 33, 64},
+    };
+    for (const RestCase& c : cases) {
+        for (int channels : {1, 2}) {
+            Channels input = {Signal(20000, 0.013)};
+            if (channels == 2) input.push_back(Signal(20000, 0.029));
+            const Channels expected = ProcessBlockOutput(
+                input, c.rate, static_cast<uint32_t>(std::lround(c.rateHz * 100.0)),
+                static_cast<uint32_t>(c.mix), static_cast<uint32_t>(c.depth));
+            for (size_t block : {1u, 64u, 4095u, 4096u, 4097u, 20000u}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(channels) +
+                             " channels, blocks of " + std::to_string(block));
+                Processor processor;
+                ASSERT_TRUE(processor.Prepare(c.rate, channels));
+                Controls controls;
+                controls.rateHz = c.rateHz;
+                controls.mix = c.mix;
+                controls.depth = c.depth;
+                controls.depthRange = c.depth;
+                processor.SetControls(controls);
+                processor.Reset();
+                EXPECT_EQ(expected, Render(processor, input, block));
+            }
+        }
+    }
+}
+
+TEST(DawProcessor, LatencyFollowsTheDepthRangeAlone) {
+    Processor processor;
+    ASSERT_TRUE(processor.Prepare(48000, 1));
+    EXPECT_EQ(234u, processor.LatencyFrames());  // the default range 50: 9.77 ms of swing
+    Controls controls;
+    for (float depth : {1.0f, 30.0f, 50.0f}) {
+        controls.depth = depth;
+        processor.SetControls(controls);
+        EXPECT_EQ(234u, processor.LatencyFrames()) << "depth " << depth;
+    }
+    struct Case {
+        float range;
+        uint32_t latency;
+    };
+    for (const Case& c : {Case{1, 24}, Case{30, 92}, Case{60, 373}, Case{100, 2400}}) {
+        controls.depthRange = c.range;
+        processor.SetControls(controls);
+        EXPECT_EQ(c.latency, processor.LatencyFrames()) << "range " << c.range;
+    }
+}
+
+// Depth above the range is held at the range; the output is then the range's at rest.
+TEST(DawProcessor, DepthIsHeldWithinTheRange) {
+    const Channels input = {Signal(9000, 0.02)};
+    const Channels expected = ProcessBlockOutput(input, 48000, 500, 50, 30);
+    Processor processor;
+    ASSERT_TRUE(processor.Prepare(48000, 1));
+    Controls controls;
+    controls.depth = 80;
+    controls.depthRange = 30;
+    processor.SetControls(controls);
+    processor.Reset();
+    EXPECT_EQ(expected, Render(processor, input, 64));
+}
+
+// The dry signal is the input delayed by the latency whatever the depth does: at mix 0 a depth
+// sweep leaves the output exactly the delayed input, and bypass gives the same.
+TEST(DawProcessor, DryShareStaysTheDelayedInputWhileDepthMoves) {
+    const Channels input = {Signal(30000, 0.011)};
+    for (bool bypass : {false, true}) {
+        SCOPED_TRACE(bypass ? "bypassed" : "mix 0");
+        Processor processor;
+        ASSERT_TRUE(processor.Prepare(48000, 1));
+        Controls controls;
+        controls.mix = bypass ? 100.0f : 0.0f;
+        controls.enabled = !bypass;
+        controls.depthRange = 60;
+        processor.SetControls(controls);
+        processor.Reset();
+        const Channels output = Render(processor, input, 64, [&](size_t first) {
+            controls.depth = static_cast<float>(1 + (first / 64) % 60);
+            processor.SetControls(controls);
+        });
+        const size_t latency = processor.LatencyFrames();
+        for (size_t i = 0; i < input[0].size(); ++i) {
+            ASSERT_EQ(i < latency ? 0.0f : input[0][i - latency], output[0][i]) << i;
+        }
+    }
+}
+
+struct Move {
+    const char* name;
+    Controls from;
+    Controls to;
+};
+
+Controls With(float mix, float depth, float rate = 5.0f, bool enabled = true) {
+    Controls c;
+    c.mix = mix;
+    c.depth = depth;
+    c.depthRange = 60;
+    c.rateHz = rate;
+    c.enabled = enabled;
+    return c;
+}
+
+// Every move of every control, up and down, at blocks of 1, 64 and 4096 frames, stands at most
+// 12 dB out of the steady state on the click measure (48 kHz, a 440 Hz tone, the move after 1 s).
+TEST(DawProcessor, EveryMoveStaysWithinTheClickBar) {
+    const Move moves[] = {
+        {"depth 30 -> 60 at mix 0", With(0, 30), With(0, 60)},
+        {"depth 30 -> 60 at mix 100", With(100, 30), With(100, 60)},
+        {"depth 60 -> 30 at mix 50", With(50, 60), With(50, 30)},
+        {"depth 1 -> 60 at mix 100", With(100, 1), With(100, 60)},
+        {"depth 60 -> 1 at mix 100", With(100, 60), With(100, 1)},
+        {"mix 0 -> 100", With(0, 30), With(100, 30)},
+        {"mix 100 -> 0", With(100, 30), With(0, 30)},
+        {"mix 30.5 -> 71.25", With(30.5f, 30), With(71.25f, 30)},
+        {"bypass on", With(50, 30), With(50, 30, 5, false)},
+        {"bypass off", With(50, 30, 5, false), With(50, 30)},
+        {"bypass on at mix 100", With(100, 60), With(100, 60, 5, false)},
+        {"rate 2 -> 8", With(100, 30, 2), With(100, 30, 8)},
+        {"rate 8 -> 2", With(100, 30, 8), With(100, 30, 2)},
+    };
+    const size_t rate = 48000;
+    const std::vector<float> tone = click_measure::Tone(3 * rate, rate);
+    for (const Move& move : moves) {
+        for (size_t block : {1u, 64u, 4096u}) {
+            SCOPED_TRACE(std::string(move.name) + ", blocks of " + std::to_string(block));
+            Processor processor;
+            ASSERT_TRUE(processor.Prepare(static_cast<double>(rate), 1));
+            processor.SetControls(move.from);
+            processor.Reset();
+            // The move lands on the first block boundary at or after 50000 frames, where no
+            // LFO of the table is at a turning point.
+            size_t moved = 0;
+            const Channels output = Render(processor, {tone}, block, [&](size_t first) {
+                if (moved == 0 && first >= 50000) {
+                    moved = first;
+                    processor.SetControls(move.to);
+                }
+            });
+            const double db = click_measure::StandsOutDb(output[0], moved, rate);
+            EXPECT_LE(db, 12.0);
+            RecordProperty(std::string(move.name) + " / " + std::to_string(block),
+                           std::to_string(db));
+        }
+    }
+}
+
+// The measure sees a click where there is one: dsp/ alone, its record's depth stepped from 30 to
+// 60 between two blocks, moves its centre and stands far out.
+TEST(DawProcessor, ClickMeasureSeesTheStepOfTheProcessorAlone) {
+    const size_t rate = 48000;
+    Channels output = {click_measure::Tone(3 * rate, rate)};
+    EffectSettings record{};
+    vibrato::SettingsFromParameters({500, 100, 30}, record);
+    record.sampleRate = static_cast<int32_t>(rate);
+    ASSERT_TRUE(vibrato::AllocateHistory(record));
+    for (size_t first = 0; first < output[0].size(); first += 64) {
+        if (first == 50048) record.depth = 60;
+        StreamBlock block{};
+        block.channels.push_back(output[0].data() + first);
+        block.frameCount = 64;
+        vibrato::ProcessBlock(block, record);
+    }
+    vibrato::ReleaseHistory(record);
+    EXPECT_GT(click_measure::StandsOutDb(output[0], 50048, rate), 40.0);
+}
+
+TEST(DawProcessor, PreparesEveryRateUpTo768kHzAndRefusesWhatItCannotRun) {
+    for (double rate : {8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0,
+                        352800.0, 384000.0, 705600.0, 768000.0}) {
+        SCOPED_TRACE(rate);
+        Processor processor;
+        ASSERT_TRUE(processor.Prepare(rate, 2));
+        Controls controls;
+        controls.depth = controls.depthRange = 100;
+        controls.mix = 100;
+        processor.SetControls(controls);
+        EXPECT_EQ(static_cast<uint32_t>(rate / 20), processor.LatencyFrames());
+        // Longer than the history, so that every tap has read it through (the sanitizer build
+        // checks each read).
+        const Channels input(2, Signal(static_cast<size_t>(rate) / 4 + 9000, 0.01));
+        const Channels output = Render(processor, input, 4096);
+        for (float sample : output[1]) ASSERT_TRUE(std::isfinite(sample));
+    }
+    Processor processor;
+    for (double rate : {0.0, -48000.0, 44100.5, std::nan(""), 1e9}) {
+        EXPECT_FALSE(processor.Prepare(rate, 1)) << rate;
+    }
+    EXPECT_FALSE(processor.Prepare(48000, 0));
+    EXPECT_FALSE(processor.Prepare(48000, 3));
+}
+
+// With sync on, the LFO's phase at a song position is the same whatever came before it: a render
+// from bar 1 and one that started at bar 3 agree from bar 3 on.
+TEST(DawProcessor, SyncedLfoFollowsTheSongPosition) {
+    const double rate = 48000, bpm = 100;
+    const size_t block = 256;
+    const Channels input = {Signal(6 * 48000, 0.017)};
+    Controls controls = With(100, 30);
+    controls.depthRange = 30;
+    controls.sync = true;
+    controls.noteValue = 8;  // a dotted quarter
+    const auto render = [&](size_t startFrame, size_t frames) {
+        Processor processor;
+        EXPECT_TRUE(processor.Prepare(rate, 1));
+        processor.SetControls(controls);
+        processor.Reset();
+        Channels part = {
+            std::vector<float>(input[0].begin() + static_cast<long>(startFrame),
+                               input[0].begin() + static_cast<long>(startFrame + frames))};
+        return Render(processor, part, block, [&](size_t first) {
+            Transport t;
+            t.valid = t.playing = true;
+            t.beatsPerMinute = bpm;
+            t.beat = static_cast<double>(startFrame + first) * bpm / 60.0 / rate;
+            processor.SetTransport(t);
+        })[0];
+    };
+    const size_t preRoll = 3 * 256 * 100;  // on a block boundary of the full render
+    const std::vector<float> full = render(0, input[0].size());
+    const std::vector<float> late = render(preRoll, input[0].size() - preRoll);
+    // Once the history holds what the full render's did (the longest delay behind the start),
+    // the samples agree but for the last bits of the phase.
+    double worst = 0;
+    for (size_t i = 2000; i < late.size(); ++i) {
+        worst = std::max(worst, std::fabs(static_cast<double>(late[i]) - full[preRoll + i]));
+    }
+    EXPECT_LT(worst, 1e-5);
+
+    // The period is the note value at the tempo: a dotted quarter at 100 bpm is 0.9 s.
+    Processor processor;
+    ASSERT_TRUE(processor.Prepare(rate, 1));
+    processor.SetControls(controls);
+    Transport t;
+    t.valid = t.playing = true;
+    t.beatsPerMinute = bpm;
+    t.beat = 1.5;  // one period in: the phase is back at 0
+    const Channels probe = {std::vector<float>(64, 0.0f)};
+    processor.SetTransport(t);
+    const Channels a = Render(processor, probe, 64);
+    processor.Reset();
+    t.beat = 0.0;
+    processor.SetTransport(t);
+    EXPECT_EQ(a, Render(processor, probe, 64));
+}
+
+// Real-time hosts fault their audio threads' stacks in before they play (JACK's threads lock
+// theirs): the test does the same for its own, 64 KiB below this frame, so that what it counts is
+// the processor's memory alone.
+[[gnu::noinline]] void TouchStack() {
+    volatile char stack[64 * 1024];
+    for (size_t i = 0; i < sizeof stack; i += 512) stack[i] = 0;
+}
+
+// The sanitizers' shadow memory takes faults of its own on the first touch of any page.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// After Prepare, the audio path meets no page for the first time: no minor fault over a stream
+// long enough to move every history through its buffer, with every control moving.
+TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory faults on its own";
+    for (int channels : {1, 2}) {
+        for (double rate : {48000.0, 768000.0}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate));
+            Processor processor;
+            ASSERT_TRUE(processor.Prepare(rate, channels));
+            const size_t frames = static_cast<size_t>(rate) * 3;
+            Channels buffers(static_cast<size_t>(channels), Signal(frames, 0.01));
+            // The test's own buffers are touched before counting starts.
+            Channels outputs = buffers;
+            Controls controls;
+            TouchStack();
+            const long before = MinorFaults();
+            for (size_t first = 0, n = 0; first + 512 <= frames; first += 512, ++n) {
+                controls.depth = static_cast<float>(1 + n % 50);
+                controls.mix = static_cast<float>(n % 101);
+                controls.enabled = n % 40 < 30;
+                processor.SetControls(controls);
+                const float* in[2] = {buffers[0].data() + first,
+                                      buffers[static_cast<size_t>(channels) - 1].data() + first};
+                float* out[2] = {outputs[0].data() + first,
+                                 outputs[static_cast<size_t>(channels) - 1].data() + first};
+                processor.Process(in, out, 512);
+            }
+            EXPECT_EQ(0, MinorFaults() - before);
+        }
+    }
+}
+
+// The same for ProcessStream's processor after OpenStream's AllocateHistory: eight channels,
+// blocks of 64 frames, the parameters changing, for longer than a history's cycle through its
+// buffer.
+TEST(StreamProcessor, ProcessBlockTakesNoPageFaultAfterTheHistoryIsAllocated) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory faults on its own";
+    EffectSettings record{};
+    vibrato::SettingsFromParameters({230, 70, 30}, record);
+    record.sampleRate = 48000;
+    ASSERT_TRUE(vibrato::AllocateHistory(record));
+    Channels buffers(8, Signal(64, 0.01));
+    StreamBlock block{};
+    for (auto& channel : buffers) block.channels.push_back(channel.data());
+    block.frameCount = 64;
+    TouchStack();
+    const long before = MinorFaults();
+    for (int n = 0; n < 4000; ++n) {
+        record.depth = 1 + n % 100;
+        vibrato::ProcessBlock(block, record);
+    }
+    const long faults = MinorFaults() - before;
+    vibrato::ReleaseHistory(record);
+    EXPECT_EQ(0, faults);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: ISC
+// clap_host PLUGIN.clap ID IN OUT [options]: a small CLAP host on the CLAP headers that DPF
+// ships. It loads the plug-in ID of PLUGIN.clap, sets the parameters it is given (by name) before
+// the first block, runs IN through it in blocks and writes OUT (32-bit float WAV). It prints the
+// latency the plug-in reports after activation as "latency N".
+//   --block N        frames per process call (default 512)
+//   --set NAME=VALUE a parameter by its name ("Rate", "Depth range", "Bypass"), any number
+//   --tempo BPM --beat B   a playing transport at BPM, at quarter note B on the first frame,
+//                    moving on with the frames (4/4)
+//   --list           print each parameter as "ID NAME MIN MAX DEFAULT FLAGS" and stop
+#include <dlfcn.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clap/entry.h"
+#include "clap/events.h"
+#include "clap/ext/latency.h"
+#include "clap/ext/params.h"
+#include "clap/host.h"
+#include "clap/plugin-factory.h"
+#include "clap/plugin.h"
+#include "clap/process.h"
+
+namespace {
+
+void RequestNothing(const clap_host_t*) {}
+void RescanNothing(const clap_host_t*, clap_param_rescan_flags) {}
+void ClearNothing(const clap_host_t*, clap_id, clap_param_clear_flags) {}
+
+// How often the plug-in said its latency changed; a host then reads it again.
+int latencyChanges = 0;
+void LatencyChanged(const clap_host_t*) {
+    ++latencyChanges;
+}
+const clap_host_latency_t kHostLatency = {LatencyChanged};
+const clap_host_params_t kHostParams = {RescanNothing, ClearNothing, RequestNothing};
+
+const void* GetHostExtension(const clap_host_t*, const char* id) {
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kHostLatency;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kHostParams;
+    return nullptr;
+}
+
+const clap_host_t kHost = {
+    CLAP_VERSION_INIT, nullptr,        "vibrato clap_host", "vibrato tests", "", "1",
+    GetHostExtension,  RequestNothing, RequestNothing,      RequestNothing,
+};
+
+// The parameter changes of the first block, as the host's input events.
+struct EventList {
+    std::vector<clap_event_param_value_t> events;
+    static uint32_t Size(const clap_input_events_t* list) {
+        return static_cast<uint32_t>(static_cast<const EventList*>(list->ctx)->events.size());
+    }
+    static const clap_event_header_t* Get(const clap_input_events_t* list, uint32_t index) {
+        return &static_cast<const EventList*>(list->ctx)->events[index].header;
+    }
+};
+bool PushNothing(const clap_output_events_t*, const clap_event_header_t*) {
+    return true;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "clap_host: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Fail("usage: clap_host PLUGIN.clap ID [IN OUT] [options]");
+    const char* path = argv[1];
+    const char* id = argv[2];
+    uint32_t block = 512;
+    std::vector<std::pair<std::string, double>> settings;
+    bool list = false, transport = false;
+    double tempo = 120.0, firstBeat = 0.0;
+    std::vector<const char*> files;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--block" && i + 1 < argc) {
+            block = static_cast<uint32_t>(std::atoi(argv[++i]));
+        } else if (arg == "--set" && i + 1 < argc) {
+            const std::string pair = argv[++i];
+            const size_t eq = pair.find('=');
+            if (eq == std::string::npos) return Fail("--set NAME=VALUE");
+            settings.emplace_back(pair.substr(0, eq), std::atof(pair.c_str() + eq + 1));
+        } else if (arg == "--tempo" && i + 1 < argc) {
+            tempo = std::atof(argv[++i]);
+            transport = true;
+        } else if (arg == "--beat" && i + 1 < argc) {
+            firstBeat = std::atof(argv[++i]);
+            transport = true;
+        } else if (arg == "--list") {
+            list = true;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (!list && files.size() != 2) return Fail("IN and OUT are needed");
+    if (block == 0) return Fail("--block must be positive");
+
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return Fail(dlerror());
+    const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
+    if (entry == nullptr || !entry->init(path)) return Fail("no clap_entry, or it did not init");
+    const auto* factory =
+        static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    if (factory == nullptr) return Fail("no plug-in factory");
+    const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, id);
+    if (plugin == nullptr || !plugin->init(plugin)) return Fail(std::string("no plug-in ") + id);
+    const auto* params =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    const auto* latency =
+        static_cast<const clap_plugin_latency_t*>(plugin->get_extension(plugin, CLAP_EXT_LATENCY));
+    if (params == nullptr || latency == nullptr) return Fail("no params or latency extension");
+
+    EventList events;
+    for (uint32_t i = 0; i < params->count(plugin); ++i) {
+        clap_param_info_t info{};
+        params->get_info(plugin, i, &info);
+        if (list) {
+            std::printf("%u %s %g %g %g %u\n", info.id, info.name, info.min_value, info.max_value,
+                        info.default_value, info.flags);
+        }
+        for (const auto& [name, value] : settings) {
+            if (name == info.name) {
+                clap_event_param_value_t event{};
+                event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE,
+                                0};
+                event.param_id = info.id;
+                event.cookie = info.cookie;
+                event.note_id = event.port_index = event.channel = event.key = -1;
+                event.value = value;
+                events.events.push_back(event);
+            }
+        }
+    }
+    if (list) {
+        plugin->destroy(plugin);
+        entry->deinit();
+        return 0;
+    }
+    if (events.events.size() != settings.size()) return Fail("a --set names no parameter");
+
+    SF_INFO inInfo{};
+    SNDFILE* in = sf_open(files[0], SFM_READ, &inInfo);
+    if (in == nullptr) return Fail(std::string("cannot read ") + files[0]);
+    const auto channels = static_cast<uint32_t>(inInfo.channels);
+    SF_INFO outInfo = inInfo;
+    outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* out = sf_open(files[1], SFM_WRITE, &outInfo);
+    if (out == nullptr) return Fail(std::string("cannot write ") + files[1]);
+
+    // The parameters reach the plug-in before activation through flush, as a host restoring a
+    // session does, and so the latency reported on activation is the one they give.
+    clap_input_events_t inEvents{&events, EventList::Size, EventList::Get};
+    clap_output_events_t outEvents{nullptr, PushNothing};
+    params->flush(plugin, &inEvents, &outEvents);
+    // A host offers its largest block here and may send any smaller one.
+    if (!plugin->activate(plugin, inInfo.samplerate, 1, std::max(block, 4096u))) {
+        return Fail("activate failed");
+    }
+    std::printf("latency %u\n", latency->get(plugin));
+    if (!plugin->start_processing(plugin)) return Fail("start_processing failed");
+
+    std::vector<float> interleaved(static_cast<size_t>(block) * channels);
+    std::vector<std::vector<float>> inputs(channels, std::vector<float>(block));
+    std::vector<std::vector<float>> outputs(channels, std::vector<float>(block));
+    std::vector<float*> inPointers(channels), outPointers(channels);
+    for (uint32_t c = 0; c < channels; ++c) {
+        inPointers[c] = inputs[c].data();
+        outPointers[c] = outputs[c].data();
+    }
+    clap_audio_buffer_t inBuffer{inPointers.data(), nullptr, channels, 0, 0};
+    clap_audio_buffer_t outBuffer{outPointers.data(), nullptr, channels, 0, 0};
+    EventList none;
+    clap_input_events_t noEvents{&none, EventList::Size, EventList::Get};
+
+    int64_t done = 0;
+    for (;;) {
+        const sf_count_t got = sf_readf_float(in, interleaved.data(), block);
+        if (got <= 0) break;
+        const auto frames = static_cast<uint32_t>(got);
+        for (uint32_t f = 0; f < frames; ++f) {
+            for (uint32_t c = 0; c < channels; ++c) inputs[c][f] = interleaved[f * channels + c];
+        }
+        clap_event_transport_t position{};
+        if (transport) {
+            const double beat =
+                firstBeat + static_cast<double>(done) * tempo / 60.0 / inInfo.samplerate;
+            position.header = {sizeof position, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT,
+                               0};
+            position.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                             CLAP_TRANSPORT_HAS_TIME_SIGNATURE | CLAP_TRANSPORT_IS_PLAYING;
+            position.song_pos_beats = static_cast<clap_beattime>(beat * CLAP_BEATTIME_FACTOR);
+            position.tempo = tempo;
+            position.tsig_num = 4;
+            position.tsig_denom = 4;
+        }
+        clap_process_t process{};
+        process.steady_time = done;
+        process.frames_count = frames;
+        process.transport = transport ? &position : nullptr;
+        process.audio_inputs = &inBuffer;
+        process.audio_outputs = &outBuffer;
+        process.audio_inputs_count = 1;
+        process.audio_outputs_count = 1;
+        process.in_events = &noEvents;
+        process.out_events = &outEvents;
+        if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR) return Fail("process failed");
+        for (uint32_t f = 0; f < frames; ++f) {
+            for (uint32_t c = 0; c < channels; ++c) interleaved[f * channels + c] = outputs[c][f];
+        }
+        sf_writef_float(out, interleaved.data(), got);
+        done += got;
+    }
+    sf_close(in);
+    sf_close(out);
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+    entry->deinit();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
+# The CLAP and VST3 plug-ins in hosts of ours on the CLAP and VST3 headers that DPF ships: with
+# the depth range at the depth, they give vibrato-host's samples bit for bit at every block size,
+# and the latency they report is the delay of their dry signal (at mix 0 the output is the input
+# moved later by exactly that many frames).
+source "$(dirname "$0")/../lv2/common.sh"
+CLAP=$LIB/clap
+cd "$WORK"
+
+# run FORMAT LAYOUT IN OUT BLOCK RATE MIX DEPTH: the plug-in with these controls and the depth
+# range at the depth; prints the latency it reports.
+run() {
+  local format=$1 layout=$2 in=$3 out=$4 block=$5 rate=$6 mix=$7 depth=$8
+  if [[ $format == clap ]]; then
+    "$BIN/clap_host" "$CLAP/vibrato-$layout.clap" com.kelvora.vibrato.$layout "$in" "$out" \
+      --block "$block" --set Rate="$rate" --set Mix="$mix" --set Depth="$depth" \
+      --set "Depth range=$depth"
+  else
+    # The VST3 host restores the parameters by their symbols, as a saved session holds them.
+    "$BIN/vst3_host" "$LIB/vst3/vibrato-$layout.vst3/Contents/x86_64-linux/vibrato-$layout.so" \
+      "$in" "$out" --block "$block" --set rate="$rate" --set mix="$mix" --set depth="$depth" \
+      --set depth_range="$depth"
+  fi | sed -n 's/^latency //p'
+}
+make_input mono.wav 44100 1 0.4
+make_input stereo.wav 48000 2 0.4
+
+for values in "2.3 70 30" "0.1 100 100" "10 0 1" "7.77 33 64"; do
+  read -r rate mix depth <<< "$values"
+  for layout in mono stereo; do
+    host_reference $layout.wav ref.wav "$rate" "$mix" "$depth"
+    for format in clap vst3; do
+      for block in 1 64 4096 8192; do
+        run $format $layout $layout.wav out.wav $block "$rate" "$mix" "$depth" > /dev/null
+        same_audio ref.wav out.wav
+      done
+    done
+  done
+  echo "rate $rate, mix $mix, depth $depth: CLAP and VST3, mono and stereo, at blocks" \
+       "1/64/4096/8192 identical"
+done
+
+# The reported latency, at the ends of the depth range and between.
+for depth in 1 30 60 100; do
+  for layout in mono stereo; do
+    frames=$(soxi -s $layout.wav)
+    reported=
+    for format in clap vst3; do
+      latency=$(run $format $layout $layout.wav dry.wav 512 5 0 $depth)
+      [[ $latency -gt 0 ]] || fail "$format, depth $depth: latency '$latency'"
+      [[ -z $reported || $latency == "$reported" ]] || fail "CLAP says $reported, VST3 $latency"
+      reported=$latency
+      sox $layout.wav expected.wav trim 0 $((frames - latency))s
+      same_audio expected.wav dry.wav --skip "$latency"
+    done
+    echo "depth range $depth, $layout: CLAP and VST3 report $latency frames, the dry output" \
+         "moved by as many"
+  done
+done
+
+# Tempo sync follows the song position: a render that starts half a beat later, on the rest of
+# the same input, is the same once the history has filled (1000 frames here). Blocks of 375
+# frames at 120 bpm and 48 kHz are 1/64 beat, so every block starts on a position that the
+# transport carries exactly. Off, the same transport leaves the LFO free: then the later start
+# differs, and the whole render is vibrato-host's.
+sox -R -n -r 48000 -c 2 -e floating-point -b 32 long.wav synth 1 sine 330 whitenoise gain -8 \
+  2> /dev/null
+offset=12000 warm=1000
+sox long.wav late.wav trim ${offset}s
+for sync in 1 0; do
+  for start in early late; do
+    beat=$([[ $start == early ]] && echo 0 || echo 0.5)
+    "$BIN/clap_host" "$CLAP/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
+      $([[ $start == early ]] && echo long.wav || echo late.wav) $start-out.wav --block 375 \
+      --tempo 120 --beat $beat --set Mix=70 --set Depth=30 --set "Depth range=30" \
+      --set "Tempo sync=$sync" --set "Note value=2" > /dev/null
+  done
+  # (sox warns that libsndfile's float WAV has no extended format chunk; it reads it all right.)
+  sox early-out.wav early-tail.wav trim $((offset + warm))s 2> /dev/null
+  sox late-out.wav late-tail.wav trim ${warm}s 2> /dev/null
+  if [[ $sync == 1 ]]; then
+    same_audio early-tail.wav late-tail.wav
+    echo "tempo sync on: a start half a beat later gives the same samples after $warm frames"
+  else
+    "$BIN/compare_audio" early-tail.wav late-tail.wav > /dev/null 2>&1 &&
+      fail "tempo sync off: the later start should not line up with the earlier one"
+    host_reference long.wav ref.wav 5 70 30
+    same_audio ref.wav early-out.wav
+    echo "tempo sync off: the transport is ignored, vibrato-host's samples bit for bit"
+  fi
+done

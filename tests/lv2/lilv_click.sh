@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
+# The plug-ins in a lilv host that moves one control while it plays (click_host): every move of
+# every control, up and down, at blocks of 1, 64 and 4096 frames, stands at most 12 dB out of the
+# steady state on the click measure. The measure itself sees a click where there is one: the
+# depth range, which moves the centre at once, stands far out.
+source "$(dirname "$0")/common.sh"
+
+bar=12
+measure() {  # URI BLOCK MOVE [CONTROL=VALUE ...]: the figure in dB
+  "$BIN/click_host" "lv2:$1" "${@:2}" || fail "click_host $*"
+}
+while read -r move settings; do
+  for uri in "$MONO" "$STEREO"; do
+    for block in 1 64 4096; do
+      # shellcheck disable=SC2086
+      db=$(measure "$uri" $block "$move" $settings)
+      awk -v db="$db" -v bar=$bar 'BEGIN { exit !(db <= bar) }' ||
+        fail "$uri, $move ($settings), blocks of $block: $db dB over the steady state"
+    done
+  done
+  echo "$move ($settings): within $bar dB at blocks of 1, 64 and 4096"
+done <<'MOVES'
+depth=30:60 mix=0 depth_range=60
+depth=30:60 mix=100 depth_range=60
+depth=60:30 mix=50 depth_range=60
+depth=1:100 mix=100 depth_range=100
+mix=0:100 depth=30 depth_range=30
+mix=100:0 depth=30 depth_range=30
+enabled=1:0 mix=50 depth=30 depth_range=30
+enabled=0:1 mix=50 depth=30 depth_range=30
+rate=2:8 mix=100 depth=30 depth_range=30
+rate=8:2 mix=100 depth=30 depth_range=30
+MOVES
+
+db=$(measure "$STEREO" 64 depth_range=30:60 mix=100 depth=30)
+awk -v db="$db" 'BEGIN { exit !(db > 40) }' || fail "a step of the depth range measures only $db dB"
+echo "a step of the depth range: $db dB, as the measure should see it"

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: ISC
+// The NSIS installer under Wine, in a prefix of its own: a silent install into the default
+// folder, the installed Plugin.dll passing the host layout test from its installed place and
+// showing the installed German module's dialog, and a silent uninstall that leaves the machine
+// as it found it (files under Program Files and ProgramData, the Add/Remove Programs entry).
+#include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "support/LoadedPlugin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t kUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelvora Vibrato";
+
+fs::path KnownFolder(int id) {
+    wchar_t path[MAX_PATH];
+    if (!SHGetSpecialFolderPathW(nullptr, path, id, FALSE)) return {};
+    return path;
+}
+
+// Every file and folder below Program Files and ProgramData.
+std::set<fs::path> MachineFiles() {
+    std::set<fs::path> files;
+    for (int id : {CSIDL_PROGRAM_FILES, CSIDL_COMMON_APPDATA}) {
+        for (const auto& entry : fs::recursive_directory_iterator(KnownFolder(id))) {
+            files.insert(entry.path());
+        }
+    }
+    return files;
+}
+
+using testing_support::ChildOutcome;
+
+ChildOutcome RunProgram(const std::wstring& command, const std::wstring& environmentEntry = L"") {
+    return testing_support::RunChild(command, {L"", environmentEntry, 120000});
+}
+
+std::wstring Quoted(const fs::path& path) {
+    return testing_support::Quoted(path.wstring());
+}
+
+bool UninstallKeyExists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+std::wstring UninstallValue(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kUninstallKey, name, RRF_RT_REG_SZ, nullptr, value,
+                     &size) != ERROR_SUCCESS) {
+        return L"(none)";
+    }
+    return value;
+}
+
+TEST(Installer, InstallsSilentlyRunsFromItsFolderAndUninstallsWithoutATrace) {
+    const fs::path programFiles = KnownFolder(CSIDL_PROGRAM_FILES);
+    const struct {
+        const char* what;
+        std::wstring options;
+        fs::path folder;
+        bool german;
+    } rows[] = {
+        {"default folder, German module", L"", programFiles / L"Kelvora" / L"Vibrato", true},
+        {"folder of the user's, no German module",
+         L" /NOGERMAN /D=" + (programFiles / L"Audio Tools" / L"Vibrato 5").wstring(),
+         programFiles / L"Audio Tools" / L"Vibrato 5", false},
+    };
+    const fs::path bin = testing_support::BinaryFolder();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path& folder = row.folder;
+        const std::set<fs::path> before = MachineFiles();
+        ASSERT_FALSE(UninstallKeyExists());
+
+        const ChildOutcome install = RunProgram(Quoted(SETUP_EXE) + L" /S" + row.options);
+        ASSERT_TRUE(install.finished);
+        ASSERT_EQ(0u, install.exitCode) << install.output;
+        for (const wchar_t* file :
+             {L"Plugin.dll", L"LICENSE.txt", L"README.txt", L"Uninstall.exe"}) {
+            EXPECT_TRUE(fs::is_regular_file(folder / file)) << fs::path(file).string();
+        }
+        EXPECT_EQ(row.german, fs::is_regular_file(folder / L"languages" / L"German.dll"));
+        EXPECT_EQ(L"Vibrato " VIBRATO_VERSION_TEXT, UninstallValue(L"DisplayName"));
+        EXPECT_EQ(L"Kelvora Ltd (CY)", UninstallValue(L"Publisher"));
+        EXPECT_EQ(folder.wstring(), UninstallValue(L"InstallLocation"));
+        EXPECT_EQ(Quoted(folder / L"Uninstall.exe"), UninstallValue(L"UninstallString"));
+
+        // The tests' host, from the build's folder, on the installed DLL.
+        const ChildOutcome host =
+            RunProgram(Quoted(bin / L"win_host_layout_test.exe"),
+                       L"VIBRATO_TEST_PLUGIN=" + (folder / L"Plugin.dll").wstring());
+        EXPECT_TRUE(host.finished);
+        EXPECT_EQ(0u, host.exitCode) << host.output;
+        EXPECT_NE(std::string::npos, host.output.find("[  PASSED  ]")) << host.output;
+        // The installed DLL's window, in German when the installer set the module up.
+        const ChildOutcome window =
+            RunProgram(Quoted(bin / L"startup_probe.exe") + L" " + Quoted(folder / L"Plugin.dll"));
+        EXPECT_EQ(row.german ? "loaded\r\ncaptions: Frequenz|Tiefe|Trocken:|Nass:\r\n"
+                             : "loaded\r\ncaptions: Frequency|Depth|Dry:|Wet:\r\n",
+                  window.output);
+
+        // The uninstaller copies itself away and returns at once; its copy does the work.
+        const ChildOutcome uninstall = RunProgram(Quoted(folder / L"Uninstall.exe") + L" /S");
+        ASSERT_TRUE(uninstall.finished);
+        EXPECT_EQ(0u, uninstall.exitCode);
+        for (int waited = 0; fs::exists(folder) && waited < 600; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_FALSE(UninstallKeyExists());
+        // The plug-in itself made the shared folders when its window opened; they go too.
+        const std::set<fs::path> after = MachineFiles();
+        for (const fs::path& left : after) {
+            EXPECT_TRUE(before.count(left) == 1) << "left behind: " << left.string();
+        }
+        for (const fs::path& gone : before) {
+            EXPECT_TRUE(after.count(gone) == 1) << "removed: " << gone.string();
+        }
+    }
+}
+
+}  // namespace
