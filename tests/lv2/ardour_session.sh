@@ -140,13 +140,17 @@ cp sine.wav tone.wav
 depth_lane=depth=0:30,48000:30,48048:60
 mix_lane=mix=0:100,96000:100,96048:50
 export DEPTH_RANGE=60
+# With tempo sync the sweep follows the song position, so two sessions line up sample for sample
+# however long Ardour ran the plug-in on silence before the export; free-running, that time (which
+# the machine's load sets) would set the sweep's phase.
+export TEMPO_SYNC=1
 latency=$(ardour automated 5 100 30 "$depth_lane" "$mix_lane")
 [[ $latency == 373 ]] || fail "automated: Ardour reads a latency of '$latency', not the range's 373"
 grep -q "lane: depth, 3 points" automated.log && grep -q "lane: mix, 3 points" automated.log ||
   { cat automated.log >&2; fail "automated: the lanes are not in the session"; }
 for move in 48000 96000; do
   # From 1000 frames before the move: Ardour may apply it up to the latency early.
-  db=$("$BIN/click_file" automated.wav $((move - 1000)))
+  db=$("$BIN/click_file" automated.wav $((move - 1000))) || fail "automated: no measure at $move"
   awk -v db="$db" 'BEGIN { exit !(db <= 12) }' || fail "automated: the move at $move stands $db dB out"
   echo "automated: the move at frame $move stands $db dB over the steady state"
 done
@@ -162,6 +166,6 @@ latency=$(ardour automated-dry 5 0 30 "$depth_lane")
 [[ $latency == 373 ]] || fail "automated-dry: Ardour reads a latency of '$latency'"
 same_audio sine.wav automated-dry.wav
 echo "mix 0, depth automated 30 -> 60 within range 60: Ardour compensates 373 frames throughout; the export is the input bit for bit"
-unset DEPTH_RANGE
+unset DEPTH_RANGE TEMPO_SYNC
 cp tone-noise.wav tone.wav
 frames=$tone_frames
