@@ -7,6 +7,7 @@
 # silence for a while before the region reaches it, so the vibrato's sweep starts elsewhere in its
 # cycle than in lv2apply, which starts it on the first input frame.
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/host_crash.sh"
 ARDOUR_LUA=$(command -v ardour7-lua) || {
   echo "SKIP: no ardour7-lua (Debian's ardour package)"
   exit 77
@@ -64,18 +65,24 @@ frames=$(soxi -s tone.wav)
 # printed; each LANE (SYMBOL=FRAME:VALUE,...) automates a control during the export.
 # Ardour 7.3's Lua tool dies now and then on a corrupted heap (glibc aborts, or a segfault), more
 # often without our plug-in in the session than with it (17 runs of 40 against 3 of 40), and
-# valgrind finds nothing wrong in the plug-in's run; a run that dies of a signal is made afresh,
-# up to 5 times. A failed check in the session script is a failure at once.
+# valgrind finds nothing wrong in the plug-in's run. A session whose Lua tool dies of a signal in
+# its own code runs once more (host_crash.sh), and twice is a skip; a crash inside the plug-in
+# and a failed check in the session script fail at once.
 ardour() {
   local attempt status
-  for attempt in 1 2 3 4 5; do
+  for attempt in 1 2; do
     rm -rf "$1" "$1-export"
     mkdir "$1-export"
     status=0
     "$ARDOUR_LUA" "$SCRIPT" "$WORK/$1" "$WORK/tone.wav" "$frames" "$WORK/$1-export" "$STEREO" \
       "$2" "$3" "$4" "${@:5}" > "$1.log" 2>&1 || status=$?
-    ((status < 128)) && break
-    echo "Ardour died of signal $((status - 128)) in session $1 (run $attempt)" >&2
+    ((status <= 128)) && break
+    host_crashed "Ardour's session $1 (run $attempt)" "$status" "$WORK"
+    if ((attempt == 2)); then
+      echo "SKIP: Ardour's Lua tool died in its own code in both runs of session $1" >&2
+      exit 77
+    fi
+    echo "note: session $1 runs once more" >&2
   done
   ((status == 0)) || { cat "$1.log" >&2; fail "Ardour: session $1 failed ($status)"; }
   local exported=("$1-export"/*.wav)
