@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/AudioFiles.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The command line of vibrato-host, parsed with CLI11 into plain option records.
 #pragma once
 

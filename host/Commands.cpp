@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Commands.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Lv2PresetExport.h"
 
 #include <unistd.h>

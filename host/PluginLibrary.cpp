@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/PluginLibrary.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Plugin.so loaded by path, its entry points looked up by name, and the records it hands out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Presets.h"
 
 #include <sys/stat.h>

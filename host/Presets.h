@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Where the host takes a preset from and stores it: an INI section, a registry key of the
 // machine root, an element of an XML file, or values given on the command line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The three stored values as they are written at a place, before the plug-in reads them: the
 // plug-in quietly clamps, wraps or zeroes what is out of its range or not a number, and
 // `preset show` says when it did.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Resource IDs of the settings dialog, shared by the dialog code and the resource scripts (the
 // plug-in's own and every language module's).
 #pragma once

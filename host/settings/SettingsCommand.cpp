@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `vibrato-host settings`: the plug-in's settings window in the terminal, or printed once.
 #include <unistd.h>
 
