@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/OutputFormat.h"
-#include "host/Presets.h"
+#include "host/PresetPlaces.h"
 
 namespace host {
 

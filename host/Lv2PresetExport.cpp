@@ -15,7 +15,7 @@
 #include "host/Errors.h"
 #include "host/PendingOutput.h"
 #include "host/PluginLibrary.h"
-#include "host/Presets.h"
+#include "host/PresetPlaces.h"
 #include "host/Text.h"
 #include "lv2/Uris.h"
 
