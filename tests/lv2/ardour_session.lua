@@ -122,6 +122,9 @@ for n = 9, #arg do
   print(string.format("lane: %s, %d points", symbol, events:size()))
 end
 
+-- The engine runs a while before the export, as in a session someone works in, so that the disk
+-- reader has the region's start of every channel at hand.
+ARDOUR.LuaAPI.usleep(500000)
 local export = Session:simple_export()
 export:set_folder(export_dir)
 export:set_range(0, frames)

@@ -110,9 +110,17 @@ lv2apply_shifted() {
 
 # The dry share alone (mix 0), at two depths and so two latencies: Ardour's export is the input
 # itself, which is lv2apply's output moved earlier by the latency Ardour read from the plug-in.
+# Under a loaded machine Ardour 7.3 has at times exported a session whose right channel began
+# silent (frame 0 of channel 1 zero, the left channel whole): its disk reader had not filled that
+# channel when the export began. Such a session is made once more, and the test says so; the same
+# difference twice fails. lv2apply, lv2file and every other host give these settings exactly.
 for depth in 30 60; do
   latency=$(ardour dry$depth 2.25 0 $depth)
   [[ $latency -gt 0 ]] || fail "depth $depth: Ardour reads a latency of '$latency'"
+  if ! "$BIN/compare_audio" tone.wav dry$depth.wav > /dev/null 2>&1; then
+    echo "note: dry$depth.wav differs from the input; Ardour's export made once more" >&2
+    latency=$(ardour dry$depth 2.25 0 $depth)
+  fi
   same_audio tone.wav dry$depth.wav
   lv2apply_shifted reference.wav 2.25 0 $depth "$latency"
   same_audio reference.wav dry$depth.wav
