@@ -65,6 +65,18 @@ struct Processor::State {
 };
 
 namespace {
+// Channels stop at the first null output; a null input reads as silence.
+void PassThrough(const float* const* in, float* const* out, uint32_t frames, int channels) {
+    const auto bytes = static_cast<size_t>(frames) * sizeof(float);
+    for (int k = 0; k < channels && out[k] != nullptr; ++k) {
+        if (in[k] == nullptr) {
+            std::memset(out[k], 0, bytes);
+        } else if (out[k] != in[k]) {
+            std::memmove(out[k], in[k], bytes);
+        }
+    }
+}
+
 bool AllSettled(const Processor::State& s) {
     return s.dry.Settled() && s.swing.Settled() && s.bypass.Settled() && s.step.Settled();
 }
@@ -80,7 +92,10 @@ bool Processor::Prepare(double sampleRate, int channels) {
         ReleaseHistoryWindow(window);
         window = nullptr;
     }
+    s.channels = 0;
     if (channels < 1 || channels > kMaxProcessorChannels) return false;
+    // Kept when the rate is refused: Process then passes these channels through.
+    s.channels = channels;
     if (!(sampleRate > 0.0) || sampleRate > kMaxSampleRate || sampleRate != std::floor(sampleRate))
         return false;
     const auto rate = static_cast<int32_t>(sampleRate);
@@ -103,7 +118,6 @@ bool Processor::Prepare(double sampleRate, int channels) {
         }
         TouchHistoryWindow(s.windows[k]);
     }
-    s.channels = channels;
     s.sampleRate = rate;
     const double glideFrames = kGlideSeconds * sampleRate;
     s.dry.Configure(glideFrames, 1e-9);
@@ -193,7 +207,13 @@ uint32_t Processor::LatencyFrames() const {
 
 void Processor::Process(const float* const* in, float* const* out, uint32_t frames) {
     State& s = *state_;
-    if (!s.prepared) return;
+    if (!s.prepared) {
+        // Formats that cannot refuse a rate (DPF's activate cannot fail) still run us: the input
+        // passes unchanged, at the latency of 0 reported, rather than leaving the host's output
+        // buffers as they were.
+        PassThrough(in, out, frames, s.channels);
+        return;
+    }
     s.fresh = false;
     // Works in the outputs where each can hold its own channel's input: the sweep saves every
     // channel's input before it writes any output, unless an output is another channel's input.
