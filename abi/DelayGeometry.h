@@ -29,11 +29,11 @@ inline double DepthMs(int32_t depth) {
     return ExponentialScale(static_cast<double>(depth), kDepth.min, kDepth.max);
 }
 
-// Where the taps lie at a depth and rate: the LFO swings `amplitude` samples either side of a
-// centre `halfDepth` whole samples behind the newest input.
+// Where the taps lie at a depth and rate: the LFO swings `halfSwing` samples either side of a
+// centre `centreFrames` whole samples behind the newest input.
 struct DepthGeometry {
-    double amplitude;
-    int32_t halfDepth;
+    double halfSwing;
+    int32_t centreFrames;
 };
 
 // The same from the swing in ms, DepthMs(depth).
@@ -50,7 +50,7 @@ inline DepthGeometry GeometryFor(int32_t depth, int32_t sampleRate) {
 // value and rate: the centre delay, the LFO's swing rounded up and the interpolator's three.
 inline int64_t LongestDelayFrames(int32_t depth, int32_t sampleRate) {
     const DepthGeometry geometry = GeometryFor(depth, sampleRate);
-    return geometry.halfDepth + static_cast<int64_t>(std::ceil(geometry.amplitude)) + 3;
+    return geometry.centreFrames + static_cast<int64_t>(std::ceil(geometry.halfSwing)) + 3;
 }
 
 }  // namespace vibrato

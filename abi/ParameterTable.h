@@ -13,10 +13,10 @@
 
 namespace vibrato {
 
-// What values a control takes, as a host's port or widget shows it.
+// What values a control takes, as a DAW's port or widget shows it. What a preset can store is the
+// row's own fact: steps of 1 / storedPerUnit (StoresWholeValues below).
 enum class ControlKind : uint8_t {
     Real,    // any value in the range
-    Whole,   // whole numbers only (an integer port)
     Toggle,  // 0 or 1
     Choice,  // one of the whole numbers from min to max, each a named option
 };
@@ -76,8 +76,8 @@ inline constexpr ParameterRow kParameterTable[] = {
      .logarithmic = true},
     {.name = "Mix",
      .symbol = "mix",
-     .unit = "%",  // the wet share; the record keeps the dry one, 1 - wet / 100
-     .kind = ControlKind::Whole,
+     .unit = "%",                // the wet share; the record keeps the dry one, 1 - wet / 100
+     .kind = ControlKind::Real,  // a preset stores whole percent; a DAW knob goes between
      .automatable = true,
      .min = 0.0,
      .max = 100.0,
@@ -94,7 +94,7 @@ inline constexpr ParameterRow kParameterTable[] = {
     {.name = "Depth",
      .symbol = "depth",
      .unit = "",  // a control value; DelayGeometry.h maps it onto 1 to 100 ms of delay swing
-     .kind = ControlKind::Whole,
+     .kind = ControlKind::Real,  // a preset stores whole steps; a DAW knob goes between
      .automatable = true,
      .min = 1.0,
      .max = 100.0,
@@ -153,6 +153,12 @@ inline constexpr const ParameterRow& kNoteValue = kParameterTable[6];
 // The depth range holds the depth: the two share one scale.
 static_assert(kDepthRange.min == kDepth.min && kDepthRange.max == kDepth.max &&
               kDepthRange.defaultValue == kDepth.defaultValue);
+
+// A preset keeps whole values of this row only (the mix and the depth; the rate keeps hundredths
+// of a hertz), and so vibrato-host takes whole numbers only. A DAW control may still go between.
+constexpr bool StoresWholeValues(const ParameterRow& row) {
+    return row.storedName != nullptr && row.storedPerUnit == 1.0;
+}
 
 // How many rows, from the first, a preset stores; each is a "DWORD" to the parameter store.
 inline constexpr size_t kStoredParameterCount = 3;

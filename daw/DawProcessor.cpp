@@ -21,7 +21,7 @@ namespace vibrato::daw {
 namespace {
 
 constexpr int kMaxProcessorChannels = 2;
-// The highest rate Prepare takes: twice 768 kHz, for hosts that offer more.
+// The highest sample rate Prepare takes: twice 768 kHz, for hosts that offer more.
 constexpr double kMaxSampleRate = 1536000.0;
 
 // Mix, depth, rate and bypass glide with this time constant per pole: 99 % of a step after
@@ -31,6 +31,17 @@ constexpr double kGlideSeconds = 0.015;
 
 const float kSilence[kHistoryMaxAppend] = {};
 
+// With tempo sync on and the song playing, the LFO phase is worked out from the song frame at
+// every multiple of this many frames and summed one step per frame between them: a frame's phase
+// then depends on its song frame alone, not on where the host's blocks begin, so that a render is
+// the same bit for bit whatever pre-roll or block size the host gives.
+constexpr int32_t kSyncGridFrames = 256;
+
+int32_t FramesIntoGridCell(int64_t songFrame) {
+    return static_cast<int32_t>(((songFrame % kSyncGridFrames) + kSyncGridFrames) %
+                                kSyncGridFrames);
+}
+
 }  // namespace
 
 // Everything the audio path touches, sized and touched by Prepare.
@@ -39,7 +50,7 @@ struct Processor::State {
     int channels = 0;
     int32_t sampleRate = 0;
     float* windows[kMaxProcessorChannels] = {};
-    // The piece being processed, when the outputs cannot serve (an output that is another
+    // The slice being processed, when the outputs cannot serve (an output that is another
     // channel's input, or one not connected).
     std::vector<float> scratch;
     CosineCarry carry{};
@@ -49,12 +60,19 @@ struct Processor::State {
     bool controlsSet = false;
     Targets targets;
     Transport transport;
-    Glide dry;     // share of the centre tap
-    Glide swing;   // LFO swing in samples
-    Glide bypass;  // 0 on, 1 bypassed
-    Glide step;    // LFO phase step per frame
+    Glide dry;        // share of the centre tap
+    Glide halfSwing;  // the LFO's half swing in samples
+    Glide bypass;     // 0 on, 1 bypassed
+    Glide step;       // LFO phase step per frame
     bool gliding = false;
     bool fresh = true;  // no Process since Reset: controls land without a glide
+
+    // The song frame of the next frame, when the host's transport is playing (positioned), and
+    // whether `phase` is the synced phase of that frame, summed from the last grid point
+    // (anchored).
+    int64_t songFrame = 0;
+    bool positioned = false;
+    bool anchored = false;
 
     ~State() {
         for (float*& window : windows) {
@@ -65,7 +83,8 @@ struct Processor::State {
 };
 
 namespace {
-// Channels stop at the first null output; a null input reads as silence.
+// Each channel's input into its output, up to the first null output; a null input reads as
+// silence.
 void PassThrough(const float* const* in, float* const* out, uint32_t frames, int channels) {
     const auto bytes = static_cast<size_t>(frames) * sizeof(float);
     for (int k = 0; k < channels && out[k] != nullptr; ++k) {
@@ -78,7 +97,7 @@ void PassThrough(const float* const* in, float* const* out, uint32_t frames, int
 }
 
 bool AllSettled(const Processor::State& s) {
-    return s.dry.Settled() && s.swing.Settled() && s.bypass.Settled() && s.step.Settled();
+    return s.dry.Settled() && s.halfSwing.Settled() && s.bypass.Settled() && s.step.Settled();
 }
 }  // namespace
 
@@ -98,10 +117,10 @@ bool Processor::Prepare(double sampleRate, int channels) {
     s.channels = channels;
     if (!(sampleRate > 0.0) || sampleRate > kMaxSampleRate || sampleRate != std::floor(sampleRate))
         return false;
-    const auto rate = static_cast<int32_t>(sampleRate);
-    // The oldest tap of the longest piece at the widest range must stay inside the history.
-    const auto length = static_cast<int32_t>(
-        std::max<int64_t>(kHistoryLength, LongestDelayFrames(kMaxDepth, rate) + kMaxSliceFrames));
+    const auto framesPerSecond = static_cast<int32_t>(sampleRate);
+    // The oldest tap of the longest slice at the widest range must stay inside the history.
+    const auto length = static_cast<int32_t>(std::max<int64_t>(
+        kHistoryLength, LongestDelayFrames(kMaxDepth, framesPerSecond) + kMaxSliceFrames));
     try {
         s.scratch.assign(static_cast<size_t>(channels) * kMaxSliceFrames, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -118,15 +137,15 @@ bool Processor::Prepare(double sampleRate, int channels) {
         }
         TouchHistoryWindow(s.windows[k]);
     }
-    s.sampleRate = rate;
+    s.sampleRate = framesPerSecond;
     const double glideFrames = kGlideSeconds * sampleRate;
     s.dry.Configure(glideFrames, 1e-9);
     s.bypass.Configure(glideFrames, 1e-9);
-    // A swing that lands this close moves the delay by far less than a sample's thousandth.
-    s.swing.Configure(glideFrames, 1e-6);
-    // A step that lands this close bends the LFO by far less than a millionth of a hertz.
+    // A half swing that lands this close moves the delay by far less than a sample's thousandth.
+    s.halfSwing.Configure(glideFrames, 1e-6);
+    // A step that lands this close bends the LFO by far less than a millionth of a framesPerSecond.
     s.step.Configure(glideFrames, 1e-13);
-    s.targets = DeriveTargets(s.controls, s.transport, rate);
+    s.targets = DeriveTargets(s.controls, s.transport, framesPerSecond);
     s.controlsSet = true;
     s.prepared = true;
     Reset();
@@ -147,15 +166,16 @@ void Processor::Reset() {
     s.carry = CosineCarry{};
     s.phase = 0.0;
     s.dry.SetTarget(s.targets.dryLevel);
-    s.swing.SetTarget(s.targets.amplitude);
+    s.halfSwing.SetTarget(s.targets.halfSwing);
     s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
     s.step.SetTarget(s.targets.increment);
     s.dry.Land();
-    s.swing.Land();
+    s.halfSwing.Land();
     s.bypass.Land();
     s.step.Land();
     s.gliding = false;
     s.fresh = true;
+    s.anchored = false;
 }
 
 void Processor::SetControls(const Controls& controls) {
@@ -167,17 +187,19 @@ void Processor::SetControls(const Controls& controls) {
     const Targets before = s.targets;
     s.targets = DeriveTargets(controls, s.transport, s.sampleRate);
     s.dry.SetTarget(s.targets.dryLevel);
-    s.swing.SetTarget(s.targets.amplitude);
+    s.halfSwing.SetTarget(s.targets.halfSwing);
     s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
     // A new range moves the centre, which no glide can hide (hosts are told that it causes
-    // artifacts); the swing lands at once, so that it never passes the new centre's limit.
-    if (s.targets.halfDepth != before.halfDepth) s.swing.Land();
+    // artifacts); the half swing lands at once, so that it never passes the new centre's limit.
+    if (s.targets.centreFrames != before.centreFrames) s.halfSwing.Land();
     s.step.SetTarget(s.targets.increment);
     // A synced LFO takes its phase from the song position: its step follows the tempo at once.
     if (s.targets.synced) s.step.Land();
+    if (s.targets.synced != before.synced || s.targets.periodFrames != before.periodFrames)
+        s.anchored = false;
     if (s.fresh) {
         s.dry.Land();
-        s.swing.Land();
+        s.halfSwing.Land();
         s.bypass.Land();
         s.step.Land();
     }
@@ -186,24 +208,49 @@ void Processor::SetControls(const Controls& controls) {
 
 void Processor::SetTransport(const Transport& transport) {
     State& s = *state_;
+    // A host without a transport says so on every block: nothing to do.
+    if (!transport.valid && !s.transport.valid) return;
     const bool newTempo = transport.valid != s.transport.valid ||
                           transport.beatsPerMinute != s.transport.beatsPerMinute;
     s.transport = transport;
-    if (!s.prepared || !s.controls.sync) return;
-    if (transport.valid && transport.playing) s.phase = SyncedPhase(s.controls, transport);
-    // The step follows the tempo, worked out only when it changes.
-    if (!newTempo) return;
-    const Targets synced = DeriveTargets(s.controls, transport, s.sampleRate);
-    s.targets.increment = synced.increment;
-    s.step.SetTarget(synced.increment);
-    s.step.Land();
-    s.gliding = !AllSettled(s);
+    if (!s.prepared) return;
+    // What follows the tempo is worked out only when it changes.
+    if (newTempo) {
+        const Targets timed = DeriveTargets(s.controls, transport, s.sampleRate);
+        s.targets.framesPerBeat = timed.framesPerBeat;
+        s.targets.periodFrames = timed.periodFrames;
+        s.anchored = false;
+        if (s.controls.sync) {
+            // A synced LFO takes its phase from the song position: its step follows at once.
+            s.targets.increment = timed.increment;
+            s.step.SetTarget(timed.increment);
+            s.step.Land();
+            s.gliding = !AllSettled(s);
+        }
+    }
+    int64_t frame = 0;
+    const bool positioned = SongFrame(transport, s.targets.framesPerBeat, frame);
+    // A position that continues the last block keeps the phase summed so far; any other (a
+    // start, a loop, a jump) works it out again from the song frame.
+    if (!positioned || !s.positioned || frame != s.songFrame) s.anchored = false;
+    s.positioned = positioned;
+    s.songFrame = frame;
 }
 
 uint32_t Processor::LatencyFrames() const {
     const State& s = *state_;
-    return s.prepared ? static_cast<uint32_t>(s.targets.halfDepth) : 0u;
+    return s.prepared ? static_cast<uint32_t>(s.targets.centreFrames) : 0u;
 }
+
+namespace {
+// Whether the sweep can work in the outputs, each holding its own channel's input: it saves every
+// channel's input before it writes any output, unless an output is another channel's input.
+bool WorksInTheOutputs(int channels, const float* const* in, float* const* out) {
+    static_assert(kMaxProcessorChannels == 2);
+    if (out[0] == nullptr) return false;
+    return channels == 1 || (out[1] != nullptr && out[0] != in[1] && out[1] != in[0]);
+}
+}  // namespace
 
 void Processor::Process(const float* const* in, float* const* out, uint32_t frames) {
     State& s = *state_;
@@ -215,29 +262,51 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
         return;
     }
     s.fresh = false;
-    // Works in the outputs where each can hold its own channel's input: the sweep saves every
-    // channel's input before it writes any output, unless an output is another channel's input.
-    bool direct = true;
-    for (int k = 0; k < s.channels; ++k) {
-        if (out[k] == nullptr) direct = false;
-        for (int j = 0; j < s.channels; ++j) {
-            if (j != k && static_cast<const float*>(out[k]) == in[j]) direct = false;
-        }
+    const bool direct = WorksInTheOutputs(s.channels, in, out);
+    // What a host sends most, a block of one slice with the controls at rest and the sweep free
+    // running, goes straight to the sweep; the rest is cut into slices.
+    if (!direct || s.gliding || s.targets.synced ||
+        frames > static_cast<uint32_t>(kMaxSliceFrames)) {
+        ProcessInSlices(in, out, frames, direct);
+        return;
     }
-    float* pieces[kMaxProcessorChannels] = {};
-    SweepStreams streams{s.windows, pieces, static_cast<size_t>(s.channels), s.carry};
+    s.anchored = false;
+    float* slices[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
+    PassThrough(in, out, frames, s.channels);
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
+    s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
+                             s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);
+    if (s.positioned) s.songFrame += frames;
+}
+
+void Processor::ProcessInSlices(const float* const* in, float* const* out, uint32_t frames,
+                                bool direct) {
+    State& s = *state_;
+    float* slices[kMaxProcessorChannels] = {};
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
+    const bool locked = s.targets.synced && s.positioned;
+    if (!locked) s.anchored = false;
     uint32_t done = 0;
     while (done < frames) {
-        const uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
-                                         : static_cast<uint32_t>(kMaxSliceFrames);
+        uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
+                                   : static_cast<uint32_t>(kMaxSliceFrames);
+        if (locked) {
+            const int32_t into = FramesIntoGridCell(s.songFrame);
+            if (!s.anchored) {
+                s.phase = SyncedPhase(s.songFrame - into, s.targets.periodFrames);
+                for (int32_t j = 0; j < into; ++j) s.phase += s.targets.increment;
+                s.anchored = true;
+            }
+            limit = std::min(limit, static_cast<uint32_t>(kSyncGridFrames - into));
+        }
         const auto length = static_cast<int32_t>(std::min(frames - done, limit));
         const auto bytes = static_cast<size_t>(length) * sizeof(float);
         for (int k = 0; k < s.channels; ++k) {
-            pieces[k] = direct ? out[k] + done : s.scratch.data() + k * kMaxSliceFrames;
+            slices[k] = direct ? out[k] + done : s.scratch.data() + k * kMaxSliceFrames;
             if (in[k] == nullptr) {
-                std::memset(pieces[k], 0, bytes);
-            } else if (pieces[k] != in[k] + done) {
-                std::memmove(pieces[k], in[k] + done, bytes);
+                std::memset(slices[k], 0, bytes);
+            } else if (slices[k] != in[k] + done) {
+                std::memmove(slices[k], in[k] + done, bytes);
             }
         }
         const SweepParameters p = s.targets.Sweep(s.bypass.Target() == 1.0 && s.bypass.Settled());
@@ -245,29 +314,34 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
             s.phase = vibrato::Sweep(streams, length, p, s.phase);
         } else {
             double dryLevel[kSweepGlideFrames];
-            double amplitude[kSweepGlideFrames];
+            double halfSwing[kSweepGlideFrames];
             double increment[kSweepGlideFrames];
             const bool stepping = !s.step.Settled();
             for (int32_t j = 0; j < length; ++j) {
                 const double d = s.dry.Next();
                 const double b = s.bypass.Next();
                 dryLevel[j] = d + (1.0 - d) * b;
-                amplitude[j] = s.swing.Next();
+                halfSwing[j] = s.halfSwing.Next();
                 if (stepping) increment[j] = s.step.Next();
             }
-            const SweepGlide glide{dryLevel, amplitude, stepping ? increment : nullptr};
+            const SweepGlide glide{dryLevel, halfSwing, stepping ? increment : nullptr};
             s.phase = SweepGliding(streams, length, p, glide, s.phase);
             s.dry.LandWhenClose();
             s.bypass.LandWhenClose();
-            s.swing.LandWhenClose();
+            s.halfSwing.LandWhenClose();
             s.step.LandWhenClose();
             s.gliding = !AllSettled(s);
         }
         for (int k = 0; !direct && k < s.channels; ++k) {
-            if (out[k] != nullptr) std::memcpy(out[k] + done, pieces[k], bytes);
+            if (out[k] != nullptr) std::memcpy(out[k] + done, slices[k], bytes);
         }
         done += static_cast<uint32_t>(length);
+        if (locked) {
+            s.songFrame += length;
+            if (FramesIntoGridCell(s.songFrame) == 0) s.anchored = false;
+        }
     }
+    if (!locked && s.positioned) s.songFrame += frames;
 }
 
 }  // namespace vibrato::daw

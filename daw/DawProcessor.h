@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // The DAW processor: what every plug-in format (LV2, LADSPA, VST3, CLAP, the JACK program) drives
 // instead of dsp/ directly. It takes controls in a musician's units and the host's transport, runs
-// dsp/ in pieces of at most 4096 frames, and owns what a DAW needs on top of the effect itself:
+// dsp/ in slices of at most 4096 frames, and owns what a DAW needs on top of the effect itself:
 // per-sample smoothing of mix and depth, a latency that only the not-automatable depth range
 // moves, a bypass that crossfades with the latency kept, and an LFO phase locked to the song
 // position when tempo sync is on.
@@ -48,8 +48,8 @@ class Processor {
     Processor& operator=(const Processor&) = delete;
 
     // Sizes and touches all memory for `channels` (1 or 2) at `sampleRate` (any rate a host
-    // offers, up to 768 kHz at least), then Reset(). Not real-time. False when the rate or the
-    // channel count is unusable; the processor then stays unprepared, and Process passes the
+    // offers, up to 768 kHz at least), then Reset(). Not real-time. False when the sample rate or
+    // the channel count is unusable; the processor then stays unprepared, and Process passes the
     // input of a usable channel count through unchanged (latency 0).
     bool Prepare(double sampleRate, int channels);
 
@@ -65,7 +65,7 @@ class Processor {
     void SetTransport(const Transport& transport);
 
     // Processes `frames` frames: in[k] to out[k] for every channel (out[k] may be in[k]; a null
-    // input reads as silence). Any frame count; pieces of at most 4096 frames inside. Real-time.
+    // input reads as silence). Any frame count; slices of at most 4096 frames inside. Real-time.
     void Process(const float* const* in, float* const* out, uint32_t frames);
 
     // The delay of the dry signal in frames, which hosts compensate. Follows depthRange only.
@@ -74,6 +74,11 @@ class Processor {
     struct State;
 
   private:
+    // Process in slices: while a control glides, with sync, for more than one slice, or where
+    // the outputs cannot hold the work.
+    [[gnu::noinline]] void ProcessInSlices(const float* const* in, float* const* out,
+                                           uint32_t frames, bool direct);
+
     std::unique_ptr<State> state_;
 };
 

@@ -54,27 +54,34 @@ Targets DeriveTargets(const Controls& controls, const Transport& transport, int3
     Targets t{};
     // As DryLevelFromStored, for a wet share that need not be whole.
     t.dryLevel = (kMix.max - static_cast<double>(c.mix)) / kMix.max;
-    t.amplitude = GeometryOfDepth(c.depth, sampleRate).amplitude;
-    t.halfDepth = GeometryOfDepth(c.depthRange, sampleRate).halfDepth;
+    t.halfSwing = GeometryOfDepth(c.depth, sampleRate).halfSwing;
+    t.centreFrames = GeometryOfDepth(c.depthRange, sampleRate).centreFrames;
     double frequency = FrequencyFromRate(c.rateHz);
-    if (c.sync) {
-        const double bpm = transport.valid && transport.beatsPerMinute > 0.0 &&
-                                   std::isfinite(transport.beatsPerMinute)
-                               ? transport.beatsPerMinute
-                               : 120.0;
-        frequency = bpm / 60.0 / NoteQuarters(c);
-    }
+    const double bpm =
+        transport.valid && transport.beatsPerMinute > 0.0 && std::isfinite(transport.beatsPerMinute)
+            ? transport.beatsPerMinute
+            : 120.0;
+    t.framesPerBeat = 60.0 * static_cast<double>(sampleRate) / bpm;
+    t.periodFrames = NoteQuarters(c) * t.framesPerBeat;
+    if (c.sync) frequency = bpm / 60.0 / NoteQuarters(c);
     t.increment = frequency * kTwoPi / static_cast<double>(sampleRate);
     t.enabled = c.enabled;
     t.synced = c.sync;
     return t;
 }
 
-double SyncedPhase(const Controls& controls, const Transport& transport) {
-    const Controls c = Clamped(controls);
-    if (!std::isfinite(transport.beat)) return 0.0;
-    const double periods = transport.beat / NoteQuarters(c);
-    return (periods - std::floor(periods)) * kTwoPi;
+bool SongFrame(const Transport& transport, double framesPerBeat, int64_t& frame) {
+    const double frames = transport.beat * framesPerBeat;
+    // Beyond 2^53 frames (about six thousand years at 48 kHz) a double holds no whole frame.
+    if (!transport.valid || !transport.playing || !(std::fabs(frames) < 0x1p53)) return false;
+    frame = std::llround(frames);
+    return true;
+}
+
+double SyncedPhase(int64_t frame, double periodFrames) {
+    double periods = std::fmod(static_cast<double>(frame), periodFrames) / periodFrames;
+    if (periods < 0.0) periods += 1.0;
+    return periods * kTwoPi;
 }
 
 bool SameControls(const Controls& a, const Controls& b) {

@@ -12,17 +12,19 @@
 namespace vibrato::daw {
 
 struct Targets {
-    double dryLevel;    // centre tap's share, 1 - mix / 100
-    double amplitude;   // LFO swing in samples, from depth (held within the range)
-    int32_t halfDepth;  // centre delay in whole samples, from the depth range: the latency
-    double increment;   // LFO phase step per frame
+    double dryLevel;       // centre tap's share, 1 - mix / 100
+    double halfSwing;      // the LFO's half swing in samples, from depth (held within the range)
+    int32_t centreFrames;  // centre delay in whole samples, from the depth range: the latency
+    double increment;      // LFO phase step per frame
+    double framesPerBeat;  // at the tempo tempo sync runs at (the host's, or 120 bpm)
+    double periodFrames;   // with sync on: the note value's length in frames
     bool enabled;
     bool synced;  // the LFO follows the transport
 
     // The sweep's parameters at rest: the targets, or the centre tap alone when bypassed.
     SweepParameters Sweep(bool bypassed) const {
         const double dry = bypassed ? 1.0 : dryLevel;
-        return {dry, 1.0 - dry, amplitude, halfDepth, increment};
+        return {dry, 1.0 - dry, halfSwing, centreFrames, increment};
     }
 };
 
@@ -34,9 +36,13 @@ Controls Clamped(const Controls& controls);
 // (or 120 beats per minute until a host gives one).
 Targets DeriveTargets(const Controls& controls, const Transport& transport, int32_t sampleRate);
 
-// The LFO phase at the transport's position with sync on: whole periods of the note value since
-// the song's start dropped, so that it stays small.
-double SyncedPhase(const Controls& controls, const Transport& transport);
+// The frame of the song at the transport's position (its beat at `framesPerBeat`, to the nearest
+// frame, which drops the last bits in which hosts' positions differ); false when it has none.
+bool SongFrame(const Transport& transport, double framesPerBeat, int64_t& frame);
+
+// The LFO phase with sync on at song frame `frame`: its place in the note value's period, whole
+// periods since the song's start dropped so that it stays small.
+double SyncedPhase(int64_t frame, double periodFrames);
 
 bool SameControls(const Controls& a, const Controls& b);
 

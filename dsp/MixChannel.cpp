@@ -78,13 +78,13 @@ void MixChannelsAvx(const ChannelRun& run, const LfoTaps& taps, int32_t frames, 
     }
 }
 
-void TapsFromCosines(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps) {
-    chosen.taps(cosines, amplitude, frames, taps);
+void TapsFromCosines(const double* cosines, double halfSwing, int32_t frames, LfoTaps& taps) {
+    chosen.taps(cosines, halfSwing, frames, taps);
 }
 
-void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,
+void TapsFromCosinesPortable(const double* cosines, double halfSwing, int32_t frames,
                              LfoTaps& taps) {
-    TapsBody<GenericFlooring>(cosines, amplitude, frames, taps);
+    TapsBody<GenericFlooring>(cosines, halfSwing, frames, taps);
 }
 
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
@@ -104,8 +104,8 @@ void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, dou
     }
 }
 
-void TapsFromCosinesAvx(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps) {
-    TapsFromCosinesAvxBuild(cosines, amplitude, frames, taps);
+void TapsFromCosinesAvx(const double* cosines, double halfSwing, int32_t frames, LfoTaps& taps) {
+    TapsFromCosinesAvxBuild(cosines, halfSwing, frames, taps);
 }
 
 bool AvxMixAvailable() {

@@ -11,20 +11,20 @@ namespace vibrato {
 
 // Frames whose LFO taps are computed ahead of the channel pass: small tables (3 KiB, on the
 // stack) that stay in the first-level cache while every channel reads them.
-inline constexpr int32_t kChunkFrames = 256;
+inline constexpr int32_t kRunFrames = 256;
 
 // Per frame j of a run: the four taps are centre[tapOffset[j]] .. centre[tapOffset[j] + 3], with
 // tapOffset[j] = j + floor(w) - 3, and the read point lies `frac` = w - floor(w) (0 <= frac < 1)
 // past the second of them.
 struct LfoTaps {
-    int32_t tapOffset[kChunkFrames];
-    double frac[kChunkFrames];
+    int32_t tapOffset[kRunFrames];
+    double frac[kRunFrames];
 };
 
-// Fills `taps` for frames j < frames (frames <= kChunkFrames) from their LFO values cosines[j]:
-// with w = cosines[j] * amplitude, tapOffset[j] = j + floor(w) - 3 and frac[j] = w - floor(w), for
+// Fills `taps` for frames j < frames (frames <= kRunFrames) from their LFO values cosines[j]:
+// with w = cosines[j] * halfSwing, tapOffset[j] = j + floor(w) - 3 and frac[j] = w - floor(w), for
 // |w| far below 2^31; with the instruction set best for this machine.
-void TapsFromCosines(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps);
+void TapsFromCosines(const double* cosines, double halfSwing, int32_t frames, LfoTaps& taps);
 
 // One sample: the third-order Hermite (Catmull-Rom) between y[1] and y[2] at `frac` in double
 // precision, rounded to float, then dry * x + wet * that in double precision, rounded to float.
@@ -38,7 +38,7 @@ inline float MixOne(const float* y, float x, double frac, double dry, double wet
 }
 
 // out[j] = MixOne(centre + tapOffset[j], centre[j], frac[j], dry, wet) for j < frames
-// (frames <= kChunkFrames), bit for bit, with the instruction set best for this machine.
+// (frames <= kRunFrames), bit for bit, with the instruction set best for this machine.
 void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                 float* out);
 
@@ -65,11 +65,11 @@ void MixChannelsAvx(const ChannelRun& run, const LfoTaps& taps, int32_t frames, 
                     double wet);
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                         double wet, float* out);
-void TapsFromCosinesPortable(const double* cosines, double amplitude, int32_t frames,
+void TapsFromCosinesPortable(const double* cosines, double halfSwing, int32_t frames,
                              LfoTaps& taps);
 bool AvxMixAvailable();
 void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,
                    float* out);
-void TapsFromCosinesAvx(const double* cosines, double amplitude, int32_t frames, LfoTaps& taps);
+void TapsFromCosinesAvx(const double* cosines, double halfSwing, int32_t frames, LfoTaps& taps);
 
 }  // namespace vibrato

@@ -54,9 +54,9 @@ int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t
     return done;
 }
 
-void TapsFromCosinesAvxBuild(const double* cosines, double amplitude, int32_t frames,
+void TapsFromCosinesAvxBuild(const double* cosines, double halfSwing, int32_t frames,
                              LfoTaps& taps) {
-    TapsBody<AvxFlooring>(cosines, amplitude, frames, taps);
+    TapsBody<AvxFlooring>(cosines, halfSwing, frames, taps);
 }
 
 }  // namespace vibrato

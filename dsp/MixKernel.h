@@ -20,7 +20,7 @@ int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t fr
                             double wet, float* out);
 int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
                              double wet);
-void TapsFromCosinesAvxBuild(const double* cosines, double amplitude, int32_t frames,
+void TapsFromCosinesAvxBuild(const double* cosines, double halfSwing, int32_t frames,
                              LfoTaps& taps);
 
 namespace {
@@ -104,14 +104,14 @@ struct GenericFlooring {
 // subtraction that follows it. `Flooring::Floor(w, floored, index)` gives floor(w) as doubles and
 // as ints.
 template <typename Flooring>
-[[gnu::always_inline]] inline void TapsBody(const double* cosines, double amplitude, int32_t frames,
+[[gnu::always_inline]] inline void TapsBody(const double* cosines, double halfSwing, int32_t frames,
                                             LfoTaps& taps) {
     const Int4 lanes = {0, 1, 2, 3};
     int32_t j = 0;
     for (; j + 4 <= frames; j += 4) {
         Double4 cosine;
         std::memcpy(&cosine, cosines + j, sizeof cosine);
-        const Double4 w = cosine * amplitude;
+        const Double4 w = cosine * halfSwing;
         Double4 floored;
         Int4 index;
         Flooring::Floor(w, floored, index);
@@ -121,7 +121,7 @@ template <typename Flooring>
         std::memcpy(taps.tapOffset + j, &offset, sizeof offset);
     }
     for (; j < frames; ++j) {
-        const double w = cosines[j] * amplitude;
+        const double w = cosines[j] * halfSwing;
         const int32_t index = FloorToInt(w);
         taps.frac[j] = w - index;
         taps.tapOffset[j] = j + index - 3;

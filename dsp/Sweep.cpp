@@ -11,8 +11,8 @@ namespace vibrato {
 
 namespace {
 
-static_assert(kChunkFrames <= kCosineRunFrames, "a chunk's cosines come from one run");
-static_assert(kSweepGlideFrames <= kChunkFrames, "a glide's taps fit one chunk's tables");
+static_assert(kRunFrames <= kCosineRunFrames, "a run's cosines come from one cosine run");
+static_assert(kSweepGlideFrames <= kRunFrames, "a glide's taps fit one run's tables");
 
 // Appends every channel's input to its history before any output overwrites the buffers (a host
 // may hand the same buffer to two channels). Returns the history index at which the block's
@@ -34,20 +34,20 @@ double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double p
     // so writing the run channel by channel gives the same samples as frame by frame.
     LfoTaps taps;
     const auto mixRun = [&](int32_t first, int32_t run) {
-        double cosines[kChunkFrames];
+        double cosines[kRunFrames];
         phase = LfoCosines(phase, p.increment, run, cosines, s.carry);
-        TapsFromCosines(cosines, p.amplitude, run, taps);
-        const ChannelRun where{s.windows, s.channels, s.channelCount, keep + first - p.halfDepth,
+        TapsFromCosines(cosines, p.halfSwing, run, taps);
+        const ChannelRun where{s.windows, s.channels, s.channelCount, keep + first - p.centreFrames,
                                first};
         MixChannels(where, taps, run, p.dryLevel, p.wet);
     };
     // A block of one run at most, as hosts usually send, goes without the loop over runs, whose
     // bookkeeping such a block would pay on every call.
-    if (frames <= kChunkFrames) {
+    if (frames <= kRunFrames) {
         if (frames > 0) mixRun(0, frames);
     } else {
-        for (int32_t first = 0; first < frames; first += kChunkFrames) {
-            mixRun(first, std::min(kChunkFrames, frames - first));
+        for (int32_t first = 0; first < frames; first += kRunFrames) {
+            mixRun(first, std::min(kRunFrames, frames - first));
         }
     }
     return phase;
@@ -58,8 +58,8 @@ double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,
     const int32_t keep = AppendInput(s, frames);
     if (frames <= 0) return phase;
     const double* dryLevel = glide.dryLevel;
-    const double* amplitude = glide.amplitude;
-    double cosines[kChunkFrames];
+    const double* halfSwing = glide.halfSwing;
+    double cosines[kRunFrames];
     if (glide.increment == nullptr) {
         phase = LfoCosines(phase, p.increment, frames, cosines, s.carry);
     } else {
@@ -72,17 +72,17 @@ double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,
     }
     // The same operations as TapsFromCosines and MixOne, frame by frame, with the frame's own
     // swing and weights.
-    int32_t tapOffset[kChunkFrames];
-    double frac[kChunkFrames];
+    int32_t tapOffset[kRunFrames];
+    double frac[kRunFrames];
     for (int32_t j = 0; j < frames; ++j) {
-        const double w = cosines[j] * amplitude[j];
+        const double w = cosines[j] * halfSwing[j];
         const double floored = std::floor(w);
         const auto index = static_cast<int32_t>(floored);
         frac[j] = w - index;
         tapOffset[j] = j + index - 3;
     }
     for (size_t k = 0; k < s.channelCount; ++k) {
-        const float* centre = s.windows[k] + keep - p.halfDepth;
+        const float* centre = s.windows[k] + keep - p.centreFrames;
         float* out = s.channels[k];
         for (int32_t j = 0; j < frames; ++j) {
             out[j] =

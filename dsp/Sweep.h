@@ -14,11 +14,11 @@ namespace vibrato {
 
 // What one stretch of frames runs with.
 struct SweepParameters {
-    double dryLevel;    // weight of the centre tap, 0..1
-    double wet;         // weight of the swept tap: 1 - dryLevel
-    double amplitude;   // LFO swing in samples on either side of the centre
-    int32_t halfDepth;  // centre delay in whole samples; amplitude < halfDepth + 1
-    double increment;   // phase step per frame, radians
+    double dryLevel;       // weight of the centre tap, 0..1
+    double wet;            // weight of the swept tap: 1 - dryLevel
+    double halfSwing;      // how far the LFO moves the tap either side of the centre, in samples
+    int32_t centreFrames;  // centre delay in whole samples; halfSwing < centreFrames + 1
+    double increment;      // phase step per frame, radians
 };
 
 // The channels of one block and the stream state they run on. windows[k] is channel k's history
@@ -41,7 +41,7 @@ inline constexpr int32_t kSweepGlideFrames = 256;
 // Per-frame values of a stretch whose controls glide, each kSweepGlideFrames long at most.
 struct SweepGlide {
     const double* dryLevel;   // frame j's dry level (its wet share 1 - dryLevel[j])
-    const double* amplitude;  // frame j's swing, below p.halfDepth + 1
+    const double* halfSwing;  // frame j's half swing, below p.centreFrames + 1
     const double* increment;  // the phase step after frame j; null: p.increment throughout
 };
 

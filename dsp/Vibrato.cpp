@@ -43,7 +43,7 @@ BlockParameters DeriveParameters(double frequency, double dryLevel, int32_t dept
     if (depth > kMaxDepth) depth = kMaxDepth;
 
     const DepthGeometry geometry = GeometryFromMs(depthTable.ms[depth - kMinDepth], sampleRate);
-    return {dryLevel, 1.0 - dryLevel, geometry.amplitude, geometry.halfDepth,
+    return {dryLevel, 1.0 - dryLevel, geometry.halfSwing, geometry.centreFrames,
             frequency * kTwoPi / static_cast<double>(sampleRate)};
 }
 

@@ -23,7 +23,8 @@ static_assert(kMaxSliceFrames <= kHistoryMaxAppend, "a block must fit one histor
 // The LFO's phase step uses this value of 2*pi, not 2*pi to full double precision.
 inline constexpr double kTwoPi = 6.283185307178;
 
-// True when blocks of kMaxSliceFrames at the largest depth stay inside the history at this rate.
+// True when blocks of kMaxSliceFrames at the largest depth stay inside the history at this sample
+// rate.
 bool SampleRateFits(int32_t sampleRate);
 
 // Creates every slot's history, zero-filled, and touches every page of it, so that no block takes
@@ -39,8 +40,8 @@ void ReleaseHistory(EffectSettings& settings);
 // Processes `block.frameCount` frames of every channel of `block` in place and advances the
 // record's history, LFO phase and frame count. Allocates nothing and takes no lock. Reads
 // frequency, dryLevel and depth once (they may be written concurrently by the settings window).
-// Preconditions: the stream is open at a rate for which SampleRateFits holds, 0 <= frameCount <=
-// kMaxSliceFrames, at most kMaxChannels channels. Returns 1.
+// Preconditions: the stream is open at a sample rate for which SampleRateFits holds, 0 <=
+// frameCount <= kMaxSliceFrames, at most kMaxChannels channels. Returns 1.
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings);
 
 }  // namespace vibrato

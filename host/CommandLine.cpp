@@ -125,7 +125,7 @@ void AddPresetOptions(CLI::App& command, PresetOptions& options, CLI::Option* lo
                     options.anyValue = true;
                 },
                 what + ", " + NumberText(row.min) + " to " + NumberText(row.max) + after)
-            ->transform(Decimal(row.min, row.max, row.kind == vibrato::ControlKind::Whole));
+            ->transform(Decimal(row.min, row.max, vibrato::StoresWholeValues(row)));
     };
     const std::string depthSwing = " (" + NumberText(vibrato::DepthMs(vibrato::kMinDepth)) +
                                    " to " + NumberText(vibrato::DepthMs(vibrato::kMaxDepth)) +

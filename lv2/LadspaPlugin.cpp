@@ -74,11 +74,12 @@ constexpr float Max(ControlId id) {
 
 // LADSPA states defaults only as points of the range: the rate's middle is 5.05 Hz (its
 // logarithmic middle 1 Hz would change what hosts have always started with) and the depth's
-// 50.5, which a host rounds to its integer step.
+// 50.5, which a host rounds to its integer step. So the depth keeps whole steps here, where the
+// mix, whose middle is its default 50, is continuous as in every other format.
+static_assert(!Info(ControlId::kMix).integer && Info(ControlId::kMix).defaultValue == 50.0f);
 const LADSPA_PortRangeHint kControlHints[] = {
     {kBounded | LADSPA_HINT_DEFAULT_MIDDLE, Min(ControlId::kRate), Max(ControlId::kRate)},
-    {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_MIDDLE, Min(ControlId::kMix),
-     Max(ControlId::kMix)},
+    {kBounded | LADSPA_HINT_DEFAULT_MIDDLE, Min(ControlId::kMix), Max(ControlId::kMix)},
     {kBounded | LADSPA_HINT_INTEGER | LADSPA_HINT_DEFAULT_MIDDLE, Min(ControlId::kDepth),
      Max(ControlId::kDepth)},
     // A default for an output too: sox asks for a value for every control port that has none.

@@ -34,9 +34,15 @@ VibratoInstance::VibratoInstance(int channels, uint32_t firstAudioPort, bool has
         urids_ = *transportUrids;
         readsTransport_ = true;
     }
+    WatchControls();
 }
 
 void VibratoInstance::Connect(uint32_t port, void* data) {
+    ConnectPort(port, data);
+    WatchControls();
+}
+
+void VibratoInstance::ConnectPort(uint32_t port, void* data) {
     const auto control = static_cast<const float*>(data);
     // A control port connected anew may hold the value an unconnected one read as.
     if (port < firstAudioPort_ || port >= firstAudioPort_ + 2 * static_cast<uint32_t>(channels_))
@@ -102,15 +108,25 @@ void VibratoInstance::ProcessFrom(uint32_t first, uint32_t frames) {
     transport_.Advance(frames, sampleRate_);
 }
 
-// The ports' raw values: a run whose ports hold what the last one read converts nothing.
-void VibratoInstance::ReadPortsIfChanged() {
+void VibratoInstance::WatchControls() {
     const float* const ports[kControlInputs] = {
         controls_.rate,    controls_.mix,  controls_.depth,    controls_.depthRange,
         controls_.enabled, controls_.sync, controls_.noteValue};
-    float raw[kControlInputs];
-    for (int i = 0; i < kControlInputs; ++i) raw[i] = ports[i] == nullptr ? 0.0f : *ports[i];
-    if (haveRaw_ && std::memcmp(raw, raw_, sizeof raw) == 0) return;
-    std::memcpy(raw_, raw, sizeof raw);
+    for (int i = 0; i < kControlInputs; ++i)
+        watched_[i] = ports[i] == nullptr ? &unconnected_ : ports[i];
+}
+
+// The ports' raw bits: a run whose ports hold what the last one read converts nothing, at the
+// cost of seven loads and compares.
+void VibratoInstance::ReadPortsIfChanged() {
+    uint32_t changed = 0;
+    for (int i = 0; i < kControlInputs; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, watched_[i], sizeof bits);
+        changed |= bits ^ raw_[i];
+        raw_[i] = bits;
+    }
+    if (haveRaw_ && changed == 0) return;
     haveRaw_ = true;
     processor_.SetControls(ReadControls(controls_));
 }
@@ -162,7 +178,8 @@ void VibratoInstance::Run(uint32_t frames) {
             transport_.ReadPosition(urids_, object);
         }
     }
-    processor_.SetTransport(transport_.Current());
+    // Without urid:map the transport never leaves its default, which the processor holds.
+    if (readsTransport_) processor_.SetTransport(transport_.Current());
     ProcessFrom(done, frames - done);
 }
 

@@ -45,17 +45,22 @@ class VibratoInstance {
                     const TransportUrids* transportUrids);
     void ProcessFrom(uint32_t first, uint32_t frames);
     void ReadPortsIfChanged();
+    void ConnectPort(uint32_t port, void* data);
+    void WatchControls();
     const LV2_Atom_Sequence* AlignedSequence();
 
     int channels_;
     uint32_t firstAudioPort_;
     bool hasLateLv2Ports_;
     ControlPorts controls_;
-    // Unconnected ports read as 0 here (the pointer, not the value, says which they are): the
-    // raw values only tell a run that nothing changed since the last.
+    // The control inputs as a run watches them, an unconnected one at `unconnected_` (the
+    // pointer in controls_, not the value, says which they are), and their bits at the last run
+    // that read them: a run whose ports hold the same bits converts nothing.
     static constexpr int kControlInputs = 7;
-    float raw_[kControlInputs] = {};
+    const float* watched_[kControlInputs] = {};
+    uint32_t raw_[kControlInputs] = {};
     bool haveRaw_ = false;
+    static constexpr float unconnected_ = 0.0f;
     const float* inputs_[kMaxWrapperChannels] = {};
     float* outputs_[kMaxWrapperChannels] = {};
     const void* transportPort_ = nullptr;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: ISC
 // The LV2 description in the source tree, read through lilv as a host reads it, against the
 // parameter table: every row is a control port of both plug-ins with the row's name, range,
-// default, unit and kind.
+// default, unit and kind (continuous, a switch, or a choice of named whole numbers).
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
@@ -52,6 +52,8 @@ TEST_F(TtlAgreesWithTable, EveryRowIsAControlPortWithItsRangeDefaultUnitAndKind)
     const LilvNode* input = Uri(LILV_URI_INPUT_PORT);
     const LilvNode* control = Uri(LILV_URI_CONTROL_PORT);
     const LilvNode* integer = Uri(LV2_CORE_PREFIX "integer");
+    const LilvNode* toggled = Uri(LV2_CORE_PREFIX "toggled");
+    const LilvNode* enumeration = Uri(LV2_CORE_PREFIX "enumeration");
     const LilvNode* notAutomatic = Uri("http://lv2plug.in/ns/ext/port-props#notAutomatic");
     const LilvNode* unitKey = Uri(std::string(kUnits) + "unit");
     for (const char* uri : kPluginUris) {
@@ -83,8 +85,14 @@ TEST_F(TtlAgreesWithTable, EveryRowIsAControlPortWithItsRangeDefaultUnitAndKind)
             lilv_node_free(min);
             lilv_node_free(max);
 
+            // A DAW control of a stored row is continuous even where a preset keeps whole
+            // values: hosts offer only whole numbers on an integer port.
             EXPECT_EQ(row.kind != vibrato::ControlKind::Real,
                       lilv_port_has_property(plugin, port, integer));
+            EXPECT_EQ(row.kind == vibrato::ControlKind::Toggle,
+                      lilv_port_has_property(plugin, port, toggled));
+            EXPECT_EQ(row.kind == vibrato::ControlKind::Choice,
+                      lilv_port_has_property(plugin, port, enumeration));
             EXPECT_EQ(!row.automatable, lilv_port_has_property(plugin, port, notAutomatic));
 
             LilvNodes* units = lilv_port_get_value(plugin, port, unitKey);

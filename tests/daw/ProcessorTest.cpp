@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -153,6 +154,47 @@ TEST(DawProcessor, DepthIsHeldWithinTheRange) {
     processor.SetControls(controls);
     processor.Reset();
     EXPECT_EQ(expected, Render(processor, input, 64));
+}
+
+// A DAW knob between whole numbers is taken as it is, not rounded to the nearest whole value: the
+// output at rest lies between its whole neighbours' and differs from both.
+TEST(DawProcessor, ValuesBetweenWholeNumbersAreTakenAsTheyAre) {
+    const Channels input = {Signal(12000, 0.021)};
+    struct Case {
+        const char* name;
+        float Controls::*field;
+        float below, between, above;
+    };
+    const Case cases[] = {
+        {"mix", &Controls::mix, 40.0f, 40.5f, 41.0f},
+        {"depth", &Controls::depth, 30.0f, 30.25f, 31.0f},
+    };
+    const auto rest = [&](const Case& c, float value) {
+        Processor processor;
+        EXPECT_TRUE(processor.Prepare(48000, 1));
+        Controls controls;
+        controls.depthRange = 31;
+        controls.*c.field = value;
+        processor.SetControls(controls);
+        processor.Reset();
+        return Render(processor, input, 64)[0];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> below = rest(c, c.below), between = rest(c, c.between),
+                                 above = rest(c, c.above);
+        double fromBelow = 0, fromAbove = 0, outside = 0;
+        for (size_t i = 0; i < input[0].size(); ++i) {
+            fromBelow = std::max(fromBelow, std::fabs(double{between[i]} - below[i]));
+            fromAbove = std::max(fromAbove, std::fabs(double{between[i]} - above[i]));
+            const double low = std::min(below[i], above[i]), high = std::max(below[i], above[i]);
+            if (c.field == &Controls::mix)
+                outside = std::max({outside, low - between[i], between[i] - high});
+        }
+        EXPECT_GT(fromBelow, 1e-4);
+        EXPECT_GT(fromAbove, 1e-4);
+        EXPECT_LT(outside, 1e-6);  // the mix is a crossfade: each sample between its neighbours'
+    }
 }
 
 // The dry signal is the input delayed by the latency whatever the depth does: at mix 0 a depth
@@ -315,41 +357,60 @@ TEST(DawProcessor, AnUnpreparedProcessorPassesItsInputThrough) {
 }
 
 // With sync on, the LFO's phase at a song position is the same whatever came before it: a render
-// from bar 1 and one that started at bar 3 agree from bar 3 on.
+// from bar 1 and one that started later agree bit for bit from the later start on, whatever
+// blocks the host cuts and however it counts its position.
 TEST(DawProcessor, SyncedLfoFollowsTheSongPosition) {
     const double rate = 48000, bpm = 100;
-    const size_t block = 256;
     const Channels input = {Signal(6 * 48000, 0.017)};
     Controls controls = With(100, 30);
     controls.depthRange = 30;
     controls.sync = true;
     controls.noteValue = 8;  // a dotted quarter
-    const auto render = [&](size_t startFrame, size_t frames) {
+    // `summed`: the position moves on by each block's beats, as a host between its positions
+    // does, rather than from the frame count; its last bits then differ from the other render's.
+    const auto render = [&](size_t startFrame, size_t block, bool summed) {
         Processor processor;
         EXPECT_TRUE(processor.Prepare(rate, 1));
         processor.SetControls(controls);
         processor.Reset();
         Channels part = {
-            std::vector<float>(input[0].begin() + static_cast<long>(startFrame),
-                               input[0].begin() + static_cast<long>(startFrame + frames))};
+            std::vector<float>(input[0].begin() + static_cast<long>(startFrame), input[0].end())};
+        Transport t;
+        t.valid = t.playing = true;
+        t.beatsPerMinute = bpm;
+        t.beat = static_cast<double>(startFrame) * bpm / 60.0 / rate;
+        size_t last = 0;
         return Render(processor, part, block, [&](size_t first) {
-            Transport t;
-            t.valid = t.playing = true;
-            t.beatsPerMinute = bpm;
-            t.beat = static_cast<double>(startFrame + first) * bpm / 60.0 / rate;
+            if (summed) {
+                t.beat += static_cast<double>(first - last) * bpm / 60.0 / rate;
+                last = first;
+            } else {
+                t.beat = static_cast<double>(startFrame + first) * bpm / 60.0 / rate;
+            }
             processor.SetTransport(t);
         })[0];
     };
-    const size_t preRoll = 3 * 256 * 100;  // on a block boundary of the full render
-    const std::vector<float> full = render(0, input[0].size());
-    const std::vector<float> late = render(preRoll, input[0].size() - preRoll);
-    // Once the history holds what the full render's did (the longest delay behind the start),
-    // the samples agree but for the last bits of the phase.
-    double worst = 0;
-    for (size_t i = 2000; i < late.size(); ++i) {
-        worst = std::max(worst, std::fabs(static_cast<double>(late[i]) - full[preRoll + i]));
+    const std::vector<float> full = render(0, 256, false);
+    struct Late {
+        size_t preRoll, block;
+        bool summed;
+    };
+    const Late lates[] = {
+        {3 * 256 * 100, 256, false},  // on a block boundary of the full render
+        {76837, 64, false},           // between its blocks, in smaller ones
+        {100003, 1, false},          {50001, 4096, true}, {131072 + 77, 333, true},
+    };
+    for (const Late& l : lates) {
+        SCOPED_TRACE("pre-roll " + std::to_string(l.preRoll) + ", blocks of " +
+                     std::to_string(l.block) + (l.summed ? ", summed position" : ""));
+        const std::vector<float> late = render(l.preRoll, l.block, l.summed);
+        // Once the history holds what the full render's did (the longest delay behind the
+        // start), the samples are the same.
+        const size_t settled = 2000;
+        ASSERT_EQ(full.size() - l.preRoll, late.size());
+        EXPECT_TRUE(std::equal(late.begin() + settled, late.end(),
+                               full.begin() + static_cast<long>(l.preRoll + settled)));
     }
-    EXPECT_LT(worst, 1e-5);
 
     // The period is the note value at the tempo: a dotted quarter at 100 bpm is 0.9 s.
     Processor processor;

@@ -62,29 +62,29 @@ void ExpectMatchesReference(MixFunction mix) {
 
 using TapsFunction = void (*)(const double*, double, int32_t, vibrato::LfoTaps&);
 
-// The LFO half: floor and fraction of w = cosine * amplitude as the reference takes them, around
+// The LFO half: floor and fraction of w = cosine * halfSwing as the reference takes them, around
 // the integers too, where a truncating conversion rounds negative values up.
 void ExpectTapsMatchReference(TapsFunction taps) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> cosine(-1.0, 1.0);
-    for (double amplitude : {22.05, 2205.0, 0.5, 8820.0}) {
+    for (double halfSwing : {22.05, 2205.0, 0.5, 8820.0}) {
         for (int32_t frames : {0, 1, 3, 4, 6, 255, 256}) {
-            SCOPED_TRACE(std::to_string(frames) + " frames, amplitude " +
-                         std::to_string(amplitude));
+            SCOPED_TRACE(std::to_string(frames) + " frames, halfSwing " +
+                         std::to_string(halfSwing));
             std::vector<double> cosines(static_cast<size_t>(frames));
             for (int32_t j = 0; j < frames; ++j) {
                 // every third an exact integer multiple, every fifth the ends of the swing, and
                 // a negative zero, whose floor is a negative zero too
-                const double exact = std::round(cosine(random) * 20.0) / amplitude;
+                const double exact = std::round(cosine(random) * 20.0) / halfSwing;
                 cosines[static_cast<size_t>(j)] = j == 2       ? -0.0
                                                   : j % 3 == 0 ? exact
                                                   : j % 5 == 0 ? (j % 2 ? 1.0 : -1.0)
                                                                : cosine(random);
             }
             vibrato::LfoTaps actual{};
-            taps(cosines.data(), amplitude, frames, actual);
+            taps(cosines.data(), halfSwing, frames, actual);
             for (int32_t j = 0; j < frames; ++j) {
-                const double w = cosines[static_cast<size_t>(j)] * amplitude;
+                const double w = cosines[static_cast<size_t>(j)] * halfSwing;
                 const auto index = static_cast<int32_t>(std::floor(w));
                 ASSERT_EQ(actual.tapOffset[j], j + index - 3) << "frame " << j << ", w " << w;
                 ASSERT_TRUE(testsignals::SameBits(actual.frac[j], w - index)) << "frame " << j;

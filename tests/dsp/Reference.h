@@ -57,8 +57,8 @@ class Processor {
     void ProcessBlock(const ChannelList& channels, int32_t frameCount, const Parameters& p) {
         const double depthMs = ExponentialScale(static_cast<double>(p.depth), 1.0, 100.0);
         const double depthSamples = MsToSamples(depthMs, sampleRate_);
-        const double amplitude = depthSamples * 0.5;
-        const int32_t halfDepth = static_cast<int32_t>(depthSamples) / 2;
+        const double halfSwing = depthSamples * 0.5;
+        const int32_t centreFrames = static_cast<int32_t>(depthSamples) / 2;
         const double wet = 1.0 - p.dryLevel;
         const double increment = p.frequency * 6.283185307178 / static_cast<double>(sampleRate_);
         const int32_t keep = kHistoryLength - frameCount;
@@ -71,10 +71,10 @@ class Processor {
 
         double phase = lfoPhase_;
         for (int32_t j = 0; j < frameCount; ++j) {
-            const double w = vibrato::CorrectlyRoundedCos(phase) * amplitude;
+            const double w = vibrato::CorrectlyRoundedCos(phase) * halfSwing;
             const int32_t index = static_cast<int32_t>(std::floor(w));
             const double frac = w - index;
-            const int32_t pos = keep + j - halfDepth;
+            const int32_t pos = keep + j - centreFrames;
             for (size_t k = 0; k < channels.size(); ++k) {
                 const float* h = history_[k].data();
                 channels[k][j] = Sample(h + pos + index - 3, h[pos], frac, p.dryLevel, wet);
