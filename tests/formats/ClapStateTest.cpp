@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clap/entry.h"
@@ -88,11 +90,12 @@ class ClapState : public testing::TestWithParam<const char*> {
         return plugin;
     }
     static const clap_plugin_state_t* State(const clap_plugin_t* plugin) {
-        return static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+        return static_cast<const clap_plugin_state_t*>(
+            plugin->get_extension(plugin, CLAP_EXT_STATE));
     }
     static std::vector<Param> Params(const clap_plugin_t* plugin) {
-        const auto* params =
-            static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+        const auto* params = static_cast<const clap_plugin_params_t*>(
+            plugin->get_extension(plugin, CLAP_EXT_PARAMS));
         std::vector<Param> out;
         for (uint32_t i = 0; params != nullptr && i < params->count(plugin); ++i) {
             clap_param_info_t info{};
@@ -124,14 +127,25 @@ class ClapState : public testing::TestWithParam<const char*> {
 const std::string kBegin = "__dpf_parameters_begin__\0"s;
 const std::string kEnd = "__dpf_parameters_end__\0\xfe"s;
 
+// A parameter chunk as DPF writes one: symbol and value, each ended by a null.
+std::string Chunk(std::initializer_list<std::pair<std::string, std::string>> values) {
+    std::string bytes = kBegin;
+    for (const auto& [symbol, value] : values) bytes += symbol + '\0' + value + '\0';
+    return bytes + kEnd;
+}
+
 // A session saved with every control away from its default opens with the same values.
 TEST_P(ClapState, ASavedInstanceComesBackWithEveryParameter) {
     const clap_plugin_t* first = Create();
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, State(first)) << "no clap.state: a CLAP host cannot save the settings";
-    ASSERT_TRUE(Load(first, kBegin + "rate\0" "2.37\0" "mix\0" "70\0" "depth\0" "30\0"
-                            "depth_range\0" "40\0" "dpf_bypass\0" "1\0" "sync\0" "1\0"
-                            "note_value\0" "9\0"s + kEnd));
+    ASSERT_TRUE(Load(first, Chunk({{"rate", "2.37"},
+                                   {"mix", "70"},
+                                   {"depth", "30"},
+                                   {"depth_range", "40"},
+                                   {"dpf_bypass", "1"},
+                                   {"sync", "1"},
+                                   {"note_value", "9"}})));
     const std::vector<Param> set = Params(first);
     const std::vector<double> expected = {2.37, 70, 30, 40, 1, 1, 9};
     ASSERT_EQ(expected.size(), set.size());
@@ -161,16 +175,21 @@ TEST_P(ClapState, ForeignOrHostileChunksLeaveEveryParameterInRange) {
     } chunks[] = {
         {"empty", ""},
         {"the terminator alone", "\xfe"},
-        {"cut in a value", kBegin + "rate\0" "3"s},
+        {"cut in a value", kBegin + "rate\0"s + "3"},
         {"cut in a key", kBegin + "ra"s},
         {"another plug-in's", std::string(4096, 'A')},
         {"random bytes", noise},
-        {"a second begin", kBegin + kBegin + "rate\0" "4\0"s + kEnd},
-        {"NaN and infinities",
-         kBegin + "rate\0nan\0mix\0inf\0depth\0-inf\0depth_range\0nan\0note_value\0-5\0"s + kEnd},
-        {"huge numbers", kBegin + "rate\0" "1e999\0" "mix\0" "99999999999999999999\0"
-                                  "note_value\0" "2147483648\0" "sync\0" "-1e30\0"s + kEnd},
-        {"a value of 100000 digits", kBegin + "depth\0"s + std::string(100000, '9') + "\0"s + kEnd},
+        {"a second begin", kBegin + Chunk({{"rate", "4"}})},
+        {"NaN and infinities", Chunk({{"rate", "nan"},
+                                      {"mix", "inf"},
+                                      {"depth", "-inf"},
+                                      {"depth_range", "nan"},
+                                      {"note_value", "-5"}})},
+        {"huge numbers", Chunk({{"rate", "1e999"},
+                                {"mix", "99999999999999999999"},
+                                {"note_value", "2147483648"},
+                                {"sync", "-1e30"}})},
+        {"a value of 100000 digits", Chunk({{"depth", std::string(100000, '9')}})},
     };
     for (const auto& chunk : chunks) {
         SCOPED_TRACE(chunk.name);
