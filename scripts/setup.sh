@@ -29,11 +29,12 @@ test_packages=(
 # The plug-ins' tests run them in real hosts: lilv and its tools, lv2file, jalv on JACK, sord's
 # validator, ffmpeg, valgrind, GStreamer (the LV2 plug-ins through gstreamer1.0-plugins-bad),
 # Ardour's headless Lua session tool, Audacity's scripting module under xvfb-run, and ecasound's
-# command line.
+# command line; gdb reads the core of a host that crashed, to tell a crash of the plug-in from the
+# host's own.
 test_packages+=(
   liblilv-dev lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-  ardour audacity xvfb xauth ecasound
+  ardour audacity xvfb xauth ecasound gdb
 )
 # VST3, CLAP and the JACK programs with their window: DPF's sources (dpf-source) and the OpenGL
 # and X11 headers its window toolkit builds on; their tests run them in Qtractor's plug-in scanner

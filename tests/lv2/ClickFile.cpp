@@ -5,6 +5,7 @@
 //   click_file FILE FRAME
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
                      argv[1], frame);
         return 2;
     }
-    std::printf("%.1f\n", click_measure::StandsOutDb(first, frame, rate));
+    const double db = click_measure::StandsOutDb(first, frame, rate);
+    // A silent file measures no number, and a script's comparison must not take that for small.
+    if (!std::isfinite(db)) {
+        std::fprintf(stderr, "%s: no measure at frame %s (silent?)\n", argv[1], argv[2]);
+        return 1;
+    }
+    std::printf("%.1f\n", db);
     return 0;
 }

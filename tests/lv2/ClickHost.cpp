@@ -303,7 +303,13 @@ int main(int argc, char** argv) {
             host->outputPorts[k] = host->outputs[k].data() + first;
         host->Run(static_cast<uint32_t>(std::min(block, kFrames - first)));
     }
-    std::printf("%.1f\n",
-                click_measure::StandsOutDb(host->outputs[0], moved, static_cast<size_t>(kRate)));
+    const double db =
+        click_measure::StandsOutDb(host->outputs[0], moved, static_cast<size_t>(kRate));
+    // A silent output measures no number, and a script's comparison must not take that for small.
+    if (!std::isfinite(db)) {
+        std::fprintf(stderr, "the output gives no measure (silent?)\n");
+        return 1;
+    }
+    std::printf("%.1f\n", db);
     return 0;
 }

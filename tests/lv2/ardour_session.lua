@@ -1,7 +1,7 @@
 -- Run by ardour7-lua (Ardour's headless Lua session tool, on its Dummy backend):
 --   ardour7-lua ardour_session.lua SESSION_DIR INPUT_WAV FRAMES EXPORT_DIR URI RATE MIX DEPTH
 --     [SYMBOL=FRAME:VALUE,FRAME:VALUE,... ...]
--- The depth range is the depth, or $DEPTH_RANGE when set.
+-- The depth range is the depth, or $DEPTH_RANGE when set; tempo sync is $TEMPO_SYNC, else off.
 -- Makes a session with one stereo track, our plug-in on it with the given controls, the input
 -- file as the track's region; saves, reopens, and exports the first FRAMES frames of the master
 -- bus (32-bit float WAV, by the preset in the user's export folder) into EXPORT_DIR. Prints what
@@ -10,7 +10,8 @@
 -- the export: its points at those frames, Ardour's lines between them.
 local dir, input, frames, export_dir, uri = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
 local controls = { rate = tonumber(arg[6]), mix = tonumber(arg[7]), depth = tonumber(arg[8]),
-  ["depth range"] = tonumber(os.getenv("DEPTH_RANGE") or arg[8]) }
+  ["depth range"] = tonumber(os.getenv("DEPTH_RANGE") or arg[8]),
+  ["tempo sync"] = tonumber(os.getenv("TEMPO_SYNC") or 0) }
 local export_preset = "7c3e1b52-2d4f-4e8a-a1b6-9f0e8d7c6b5a"
 local name = "vibrato"
 

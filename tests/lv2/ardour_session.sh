@@ -7,6 +7,7 @@
 # silence for a while before the region reaches it, so the vibrato's sweep starts elsewhere in its
 # cycle than in lv2apply, which starts it on the first input frame.
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/host_crash.sh"
 ARDOUR_LUA=$(command -v ardour7-lua) || {
   echo "SKIP: no ardour7-lua (Debian's ardour package)"
   exit 77
@@ -64,18 +65,24 @@ frames=$(soxi -s tone.wav)
 # printed; each LANE (SYMBOL=FRAME:VALUE,...) automates a control during the export.
 # Ardour 7.3's Lua tool dies now and then on a corrupted heap (glibc aborts, or a segfault), more
 # often without our plug-in in the session than with it (17 runs of 40 against 3 of 40), and
-# valgrind finds nothing wrong in the plug-in's run; a run that dies of a signal is made afresh,
-# up to 5 times. A failed check in the session script is a failure at once.
+# valgrind finds nothing wrong in the plug-in's run. A session whose Lua tool dies of a signal in
+# its own code runs once more (host_crash.sh), and twice is a skip; a crash inside the plug-in
+# and a failed check in the session script fail at once.
 ardour() {
   local attempt status
-  for attempt in 1 2 3 4 5; do
+  for attempt in 1 2; do
     rm -rf "$1" "$1-export"
     mkdir "$1-export"
     status=0
     "$ARDOUR_LUA" "$SCRIPT" "$WORK/$1" "$WORK/tone.wav" "$frames" "$WORK/$1-export" "$STEREO" \
       "$2" "$3" "$4" "${@:5}" > "$1.log" 2>&1 || status=$?
-    ((status < 128)) && break
-    echo "Ardour died of signal $((status - 128)) in session $1 (run $attempt)" >&2
+    ((status <= 128)) && break
+    host_crashed "Ardour's session $1 (run $attempt)" "$status" "$WORK"
+    if ((attempt == 2)); then
+      echo "SKIP: Ardour's Lua tool died in its own code in both runs of session $1" >&2
+      exit 77
+    fi
+    echo "note: session $1 runs once more" >&2
   done
   ((status == 0)) || { cat "$1.log" >&2; fail "Ardour: session $1 failed ($status)"; }
   local exported=("$1-export"/*.wav)
@@ -133,13 +140,17 @@ cp sine.wav tone.wav
 depth_lane=depth=0:30,48000:30,48048:60
 mix_lane=mix=0:100,96000:100,96048:50
 export DEPTH_RANGE=60
+# With tempo sync the sweep follows the song position, so two sessions line up sample for sample
+# however long Ardour ran the plug-in on silence before the export; free-running, that time (which
+# the machine's load sets) would set the sweep's phase.
+export TEMPO_SYNC=1
 latency=$(ardour automated 5 100 30 "$depth_lane" "$mix_lane")
 [[ $latency == 373 ]] || fail "automated: Ardour reads a latency of '$latency', not the range's 373"
 grep -q "lane: depth, 3 points" automated.log && grep -q "lane: mix, 3 points" automated.log ||
   { cat automated.log >&2; fail "automated: the lanes are not in the session"; }
 for move in 48000 96000; do
   # From 1000 frames before the move: Ardour may apply it up to the latency early.
-  db=$("$BIN/click_file" automated.wav $((move - 1000)))
+  db=$("$BIN/click_file" automated.wav $((move - 1000))) || fail "automated: no measure at $move"
   awk -v db="$db" 'BEGIN { exit !(db <= 12) }' || fail "automated: the move at $move stands $db dB out"
   echo "automated: the move at frame $move stands $db dB over the steady state"
 done
@@ -155,6 +166,6 @@ latency=$(ardour automated-dry 5 0 30 "$depth_lane")
 [[ $latency == 373 ]] || fail "automated-dry: Ardour reads a latency of '$latency'"
 same_audio sine.wav automated-dry.wav
 echo "mix 0, depth automated 30 -> 60 within range 60: Ardour compensates 373 frames throughout; the export is the input bit for bit"
-unset DEPTH_RANGE
+unset DEPTH_RANGE TEMPO_SYNC
 cp tone-noise.wav tone.wav
 frames=$tone_frames

@@ -11,7 +11,13 @@
 # the profile, applied with Use_Preset. Audacity also starts its scripting only once its start-up
 # dialogs are closed, and lists plug-ins it cannot load (lv2-dev's eg-sampler, here) in one: a
 # first run registers the plug-ins and is stopped, and the second starts without the dialog.
+#
+# Audacity 3.2.4 now and then (1 run in 14 here) dies of SIGSEGV in its project window's
+# destructor as it quits after an LV2 effect has run, after Ardour's a-delay as after this one. A
+# kind's run in which Audacity dies of a signal in its own code is made once more (host_crash.sh),
+# and twice is a skip; a crash inside the plug-in fails.
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/host_crash.sh"
 
 skip() {
   echo "SKIP: $*"
@@ -116,7 +122,10 @@ answer() {
   local line deadline=$((SECONDS + $1))
   answer=
   while ((SECONDS < deadline)); do
-    IFS= read -r -t 1 line <&$from_fd || continue
+    if ! IFS= read -r -t 1 line <&$from_fd; then
+      kill -0 "$audacity_pid" 2> /dev/null || audacity_ended
+      continue
+    fi
     answer+=$line$'\n'
     if [[ $line == "BatchCommand finished:"* ]]; then
       IFS= read -r -t 5 line <&$from_fd || true
@@ -124,6 +133,24 @@ answer() {
     fi
   done
   return 1
+}
+
+# reap_audacity: the status of the Audacity that ended, in $ended. A death by a signal goes to
+# $WORK/audacity.status instead, for the run's caller to judge, and ends the run.
+reap_audacity() {
+  ended=0
+  wait "$audacity_pid" || ended=$?
+  audacity_pid=
+  if ((ended > 128)); then
+    echo "$ended" > "$WORK/audacity.status"
+    exit 1
+  fi
+}
+
+# audacity_ended: Audacity is gone while the test still talks to it.
+audacity_ended() {
+  reap_audacity
+  fail "Audacity ended with status $ended while the test talked to it"
 }
 
 # send COMMAND: one scripting command, which must finish "OK".
@@ -139,7 +166,7 @@ send() {
 connect() {
   for _ in $(seq 600); do
     [[ -p $to_pipe && -p $from_pipe ]] && break
-    kill -0 "$audacity_pid" 2> /dev/null || fail "Audacity ended before it made its pipes"
+    kill -0 "$audacity_pid" 2> /dev/null || audacity_ended
     sleep 0.2
   done
   [[ -p $to_pipe && -p $from_pipe ]] || fail "Audacity made no scripting pipes in 120 s"
@@ -161,19 +188,10 @@ quit() {
   printf 'Exit:\n' >&$to_fd
   for _ in $(seq 300); do kill -0 "$audacity_pid" 2> /dev/null || break; sleep 0.1; done
   kill -0 "$audacity_pid" 2> /dev/null && fail "Audacity did not quit"
-  local status=0
-  wait "$audacity_pid" || status=$?
-  audacity_pid=
   exec {to_fd}>&- {from_fd}<&-
   to_fd=
-  # Audacity 3.2.4 now and then (1 run in 14 here) dies of SIGSEGV in its project window's
-  # destructor as it quits after an LV2 effect has run, after Ardour's a-delay as after this one;
-  # that alone is let pass.
-  case $status in
-    0) ;;
-    139) echo "note: Audacity died of SIGSEGV as it quit" ;;
-    *) fail "Audacity quit with status $status" ;;
-  esac
+  reap_audacity
+  ((ended == 0)) || fail "Audacity quit with status $ended"
 }
 
 # process PROFILE PRESET OUT: the input through the stereo plug-in with PRESET, exported to OUT.
@@ -194,10 +212,12 @@ for depth in "${depths[@]}"; do
 done
 lv2file -i in.wav -o lv2file-singer.wav -P Singer "$STEREO" > /dev/null
 
-# Each kind of plug-in alone in its profile: both are "Vibrato (stereo)", and Audacity gives them
-# the same command, which runs the LADSPA one when both are there.
-for kind in LV2 LADSPA; do
-  profile=$WORK/profile-$kind
+# run_kind KIND: KIND's plug-in alone in a new profile, from registering it to the checks after
+# Audacity quit. Run in a subshell of its own: a failure ends it, and a death of Audacity by a
+# signal leaves the status in $WORK/audacity.status.
+run_kind() {
+  local kind=$1 profile=$WORK/profile-$1 dirs registered defaults group depth listed settings
+  trap stop_audacity EXIT
   new_profile "$profile"
   if [[ $kind == LV2 ]]; then
     dirs=("$LIB/lv2" "$WORK/empty")
@@ -242,5 +262,31 @@ for kind in LV2 LADSPA; do
   grep -A1 -F "[$group/FactoryDefaults]" "$settings" | grep -q -x -F "$defaults" ||
     fail "$kind: Audacity's defaults are not $defaults"
   echo "$kind in Audacity: depths ${depths[*]} as lv2apply's, uncompensated, defaults as given"
+}
+
+# Each kind of plug-in alone in its profile: both are "Vibrato (stereo)", and Audacity gives them
+# the same command, which runs the LADSPA one when both are there.
+for kind in LV2 LADSPA; do
+  for attempt in 1 2; do
+    rm -f "$WORK/audacity.status"
+    # Not `|| status=$?`: that would switch errexit off inside the run.
+    set +e
+    (
+      set -e
+      run_kind "$kind"
+    )
+    status=$?
+    set -e
+    if [[ ! -f $WORK/audacity.status ]]; then
+      ((status == 0)) && break
+      exit "$status"
+    fi
+    host_crashed "Audacity ($kind, run $attempt)" "$(cat "$WORK/audacity.status")" "$WORK"
+    if ((attempt == 2)); then
+      echo "SKIP: Audacity died in its own code in both runs of the $kind plug-in"
+      exit 77
+    fi
+    echo "note: the $kind run is made once more" >&2
+  done
 done
 echo "Audacity: LV2 factory preset Singer as lv2file's"

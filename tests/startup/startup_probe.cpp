@@ -6,8 +6,8 @@
 // all four saw the same, each thread's otherwise.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
-#include <latch>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -53,14 +53,17 @@ int FromFourThreads(const testing_support::EntryPoints& api) {
     // only create windows of it.
     const testing_support::HostWindow registersTheClass;
     std::vector<std::string> seen(kThreads);
-    std::latch start(kThreads);
+    // Released together once all exist. (GCC 12's std::latch lost a wake-up now and then under
+    // Wine and left three threads waiting for good.)
+    std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
-            start.arrive_and_wait();
+            while (!go.load()) std::this_thread::yield();
             seen[i] = OpenAndRead(api);
         });
     }
+    go = true;
     for (std::thread& thread : threads) thread.join();
     if (std::set<std::string>(seen.begin(), seen.end()).size() == 1) {
         std::printf("%s\n", seen[0].c_str());
