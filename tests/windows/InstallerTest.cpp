@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ChildProcess.h"
 #include "support/LoadedPlugin.h"
@@ -144,16 +145,22 @@ void Install(const std::wstring& options) {
     ASSERT_EQ(0u, install.exitCode) << install.output;
 }
 
-// Runs the uninstaller of `folder` silently and waits for its copy to finish (its files gone).
+// Runs the uninstaller of `folder` silently and waits for its copy to finish: the folder gone
+// (or a minute passed), then nothing below Program Files and ProgramData changing any more.
 void Uninstall(const fs::path& folder) {
     const ChildOutcome uninstall = RunProgram(Quoted(folder / L"Uninstall.exe") + L" /S");
     ASSERT_TRUE(uninstall.finished);
     EXPECT_EQ(0u, uninstall.exitCode);
-    for (int waited = 0; fs::exists(folder / L"Uninstall.exe") && waited < 600; ++waited) {
+    for (int waited = 0; fs::exists(folder) && waited < 600; ++waited) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // The copy removes the folders last.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::set<fs::path> seen = MachineFiles();
+    for (int polls = 0; polls < 30; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::set<fs::path> now = MachineFiles();
+        if (now == seen) break;
+        seen = std::move(now);
+    }
 }
 
 void ExpectSameFiles(const std::set<fs::path>& before) {
