@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # The two commands of the README, and the builds behind them. Each build is a preset of
 # CMakePresets.json (configure, build and test presets of one name), in its own folder. Each goal
 # installs only the Debian packages it needs (scripts/setup.sh), and builds as the owner of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How the depth control maps to delays: the arithmetic that the processor runs and that a host
 // needs to know how long the delayed input rings on after the last frame (the tail) and what a
 // depth means in milliseconds. One definition serves both, so that they agree to the last bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How a parameter moves between its three forms: the stored value that a preset holds, the
 // record's field (EffectSettings' frequency, dryLevel and depth) and the musician's units of a
 // control. The plug-in's preset entry points, vibrato-host, the settings dialog and the LV2 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The records that the plug-in and a host share across the binary interface, with their layouts
 // pinned below, grouped by pointer width. Plain data only: no platform header, no function.
 // plugin/PluginApi.h adds the entry points; the processor and hosts that need only the records

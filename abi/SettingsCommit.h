@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How the settings window tells its parent that it has committed a change to the record: it posts
 // WM_COMMAND with the control identifier 0 in the low word of wParam, kCommitNotificationCode in
 // the high word, and the settings window's handle in lParam.

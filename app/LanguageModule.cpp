@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "app/LanguageModule.h"
 
 #include <afx/dialog_template.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's language resource module.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "app/PluginApp.h"
 
 CPluginApp theApp;

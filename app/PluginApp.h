@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in's application object: one static instance, constructed when the library is loaded.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "app/SharedPaths.h"
 
 // After <windows.h> (through SharedPaths.h), whose types it uses.

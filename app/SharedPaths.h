@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Paths in the maker's shared data folder and beside the host's executable.
 //
 // Paths are joined with `\` and cut at the last `\` or `/`; both are separators on every platform

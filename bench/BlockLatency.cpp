@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The time of each ProcessStream call over a million 64-frame blocks, for 2 and 8 channels: the
 // median, the 99th and 99.99th percentiles and the worst, and the 99.99th percentile over the
 // median (the spread an audio thread must budget for).

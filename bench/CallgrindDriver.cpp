@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs ProcessStream over a fixed number of frames for callgrind to count:
 //   callgrind_driver CHANNELS BLOCK_FRAMES TOTAL_FRAMES
 // Run under valgrind --tool=callgrind --toggle-collect=ProcessStream (see callgrind.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Runs the LV2 plug-in's run() over a fixed number of frames for callgrind to count, as
 // callgrind_driver runs ProcessStream: the same settings (10 Hz, wet only, depth 50), 44.1 kHz,
 // one buffer per channel used in place, so the two counts compare the wrappers around one

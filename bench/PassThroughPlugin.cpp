@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A pass-through effect for the whole-process comparison: vibrato-host with this in place of
 // Plugin.so does everything it does with the vibrato except the processing itself. It loads the
 // real Plugin.so from the folder above its own and hands every entry point to it, except

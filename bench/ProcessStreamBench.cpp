@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // ProcessStream through the loaded Plugin.so, per channel count and host block size.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The profile functions on INI files of 1,000 to 100,000 sections: a preset read (the three
 // values the plug-in reads, from the file's last section), the list of section names a host
 // reads to find a preset, and one write that changes a value of the last section (read, change,

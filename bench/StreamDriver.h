@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One open stream on Plugin.so, driven as a host drives it, with a read callback that only
 // reports the block as delivered: the buffers keep what the last block left in them, so the
 // measured work is the plug-in's alone. The buffers start as a sine, and the effect at its default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Wall time of ProcessStream on one fixed input, through the loaded plug-in (Plugin.so, or
 // Plugin.dll on Windows): the same program is built for both, so that bench/windows.sh can set
 // the two side by side in one run. Prints "<ns per frame> <seconds>".

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Many files: 32 one-minute stereo 44.1 kHz float WAVs through vibrato-host, one process per
 # file one after another, against one `process ... -o DIR` with a worker per core; RUNS
 # interleaved rounds, medians and their ratio (goal: at least 6 times faster on 8 or more cores).

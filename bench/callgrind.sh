@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Instructions per frame of ProcessStream (inclusive: the frame, the callback and the processor),
 # counted by callgrind, for 1, 2 and 8 channels at host blocks of 64 and 4096 frames; then the
 # same count for the peers' processing functions on a 10-second stereo 44.1 kHz float WAV (with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The floor of the whole-process comparison: what any vibrato of this design must at least do.
 // Reads IN with libsndfile, computes one std::cos per frame, copies the samples and writes OUT in
 // the input's format.   vibrato_floor IN OUT

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The LV2 plug-in against the plug-in's own entry points, as ratios measured in one run:
 #   1. instructions per stereo frame of run() (lv2_run_driver) and of ProcessStream
 #      (callgrind_driver), inclusive, counted by callgrind, at blocks of 64 and 4096 frames, and

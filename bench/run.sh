@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Whole-process comparison on one 10-minute stereo 44.1 kHz 32-bit float WAV:
 #   (a) vibrato-host process          this project
 #   (b) ffmpeg -af vibrato            ffmpeg's vibrato filter

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # ProcessStream's wall time on the same input: Plugin.dll (32-bit, under Wine) against Plugin.so,
 # the two programs taking turns in one run, and the ratio of their medians.
 #   bench/windows.sh LINUX_BIN WINDOWS_BIN   (default build/bin build-win32/bin)

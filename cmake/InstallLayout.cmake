@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Where `cmake --install` puts things, relative to the prefix. Plug-in and stand-in libraries go
 # to a folder of the product's own, so that no generic name (libwinapi.so) lands in the system's
 # library folder; vibrato-host and the libraries find each other through relative RPATHs, so the

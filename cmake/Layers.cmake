@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Include paths that follow the layers. No target sees the source root: a header of another
 # folder is reachable, under its usual spelling "folder/Header.h", only through a target that
 # exports it, so an include that reaches up or sideways into a layer not linked does not compile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "dsp/History.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The per-channel delay history: the last kHistoryLength input samples of one channel, oldest
 // first, at `window[0 .. kHistoryLength)`, the pointer that the record's history slot holds.
 //

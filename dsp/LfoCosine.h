@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LFO's cosines, each the correctly rounded cosine of its phase, four frames at a time, the
 // same bits on every platform.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "dsp/MixChannel.h"
 
 #include "dsp/MixKernel.h"

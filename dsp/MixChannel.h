@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The vector kernels of the processor. The LFO half: one cosine per frame (computed by the caller,
 // shared by every channel) turned into tap positions, LfoTaps. The per-channel half: for a run of
 // frames whose taps are known, the 4-point cubic read of the history and the mix with the centre

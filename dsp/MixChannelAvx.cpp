@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The AVX build of the mix and tap kernels. This source alone is compiled for AVX (the build
 // adds the flag on x86), and it is called only where the machine has AVX (AvxMixAvailable).
 #include "dsp/MixKernel.h"

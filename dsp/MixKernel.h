@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The bodies of the vector kernels of MixChannel.h, for the sources that build them: the portable
 // build (MixChannel.cpp) and the AVX build (MixChannelAvx.cpp, compiled for AVX as a whole).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "dsp/Vibrato.h"
 
 #include <algorithm>

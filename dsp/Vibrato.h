@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The vibrato processor: a per-channel fractional delay swept by a cosine LFO around a fixed
 // centre, read with a 4-point cubic interpolator and mixed with the centre-delayed input.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/AudioFiles.h"
 
 #include <fcntl.h>
@@ -95,14 +96,14 @@ typedef SF_CART_INFO_VAR(16384) CartInfo;
 // Copies one kind of information from `in` to `out` when `in` has it; `out` takes what its
 // format can hold and quietly leaves the rest. `used` is the size of what was read: libsndfile
 // refuses to set a variable-length record much larger than its contents.
-template <typename Record, typename Used>
-void Copy(SNDFILE* in, SNDFILE* out, int get, int set, Record& record, Used used) {
+template <typename Info, typename Used>
+void Copy(SNDFILE* in, SNDFILE* out, int get, int set, Info& record, Used used) {
     if (sf_command(in, get, &record, sizeof record) == SF_TRUE) {
         sf_command(out, set, &record, static_cast<int>(used(record)));
     }
 }
-template <typename Record>
-size_t WholeSize(const Record& record) {
+template <typename Info>
+size_t WholeSize(const Info& record) {
     return sizeof record;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Audio files through libsndfile: the input as it is read, and the output written in the
 // input's format.
 #pragma once

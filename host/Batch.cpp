@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Batch.h"
 
 #include <sndfile.h>
@@ -161,7 +162,7 @@ void RunJob(const PluginLibrary& library, const EffectSettings& preset,
             const ProcessOptions& options, int workers, Job& job, OverallProgress& overall,
             std::future<void>& previousCommit) {
     try {
-        const Record record = CopyRecord(library, preset);
+        const OwnedRecord record = CopyOwnedRecord(library, preset);
         job.written =
             WriteFile(library, record.get(), options, job.input, job.output, &overall, workers);
     } catch (...) {

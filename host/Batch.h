@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `process IN... -o DIR`: many files on a bounded number of workers, one overall progress bar,
 // and every failure reported at the end.
 #pragma once

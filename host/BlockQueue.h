@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A bounded queue of pointers between two threads of the pipeline. The storage is fixed when it
 // is made, so pushing and popping never allocate; Close() wakes every waiter for good, which is
 // how one failing thread stops the others.

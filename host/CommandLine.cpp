@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/CommandLine.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The command line of vibrato-host, parsed with CLI11 into plain option records.
 #pragma once
 
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "host/OutputFormat.h"
-#include "host/Presets.h"
+#include "host/PresetPlaces.h"
 
 namespace host {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Commands.h"
 
 #include <cstdio>
@@ -7,7 +8,7 @@
 #include "host/Batch.h"
 #include "host/Errors.h"
 #include "host/PluginLibrary.h"
-#include "host/Presets.h"
+#include "host/PresetPlaces.h"
 #include "host/ProcessFile.h"
 #include "host/StoredValues.h"
 
@@ -50,7 +51,7 @@ int RunProcess(const CommandLine& line) {
     const ProcessOptions& options = line.process;
     PluginLibrary library(ChosenPluginPath(line.pluginPath));
     Describe(library);
-    const Record preset = LoadRecord(library, line.source);
+    const OwnedRecord preset = LoadRecord(library, line.source);
     if (!options.outputFolder.empty()) return RunBatch(library, *preset, line);
 
     const FileResult file =
@@ -62,7 +63,7 @@ int RunProcess(const CommandLine& line) {
 int RunPresetSave(const CommandLine& line) {
     PluginLibrary library(ChosenPluginPath(line.pluginPath));
     Describe(library);
-    const Record record = LoadRecord(library, line.source);
+    const OwnedRecord record = LoadRecord(library, line.source);
     SaveRecord(library, *record, line.target);
     std::printf("saved to %s: %s\n", DescribeSource(line.target).c_str(),
                 ParametersText(ViewParameters(*record)).c_str());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The commands of vibrato-host. Each drives the plug-in in the host contract's order: load,
 // describe, create an instance, open the stream, install the callback, process, close, free.
 // Each returns the process exit code and throws HostError for what it cannot do.

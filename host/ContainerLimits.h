@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How much audio each container can count in its header. WAV, AIFF and their kin keep sizes in
 // 32 bits; a file past that is not refused by libsndfile but written with a wrapped size, which
 // readers then take for a few seconds of audio. The host therefore decides before it writes.

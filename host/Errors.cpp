@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Errors.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The one kind of failure the host reports to its user: a message that says what failed, with
 // which file or option, why, and what to do about it, printed by main() before a non-zero exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Lv2PresetExport.h"
 
 #include <unistd.h>
@@ -14,7 +15,7 @@
 #include "host/Errors.h"
 #include "host/PendingOutput.h"
 #include "host/PluginLibrary.h"
-#include "host/Presets.h"
+#include "host/PresetPlaces.h"
 #include "host/Text.h"
 #include "lv2/Uris.h"
 

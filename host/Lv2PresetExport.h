@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // vibrato-host preset export-lv2 PLACE OUT: any stored preset as a preset of the vibrato's LV2
 // plug-ins, either one Turtle file (OUT ending in .ttl, for a bundle of the user's own) or a small
 // bundle folder (manifest.ttl and the preset) that an LV2 host finds once it is in ~/.lv2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The output file's format: the input's, unless the user names a container (--format, or an
 // output name ending in a known extension), a sample encoding (--encoding) or a compression level
 // (--compression).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/PendingOutput.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The output file while it is being written, by the rule of ReplacedFile.h: a temporary file in
 // the target's folder that becomes the target by one rename at the end. Until then the target is
 // untouched, and the temporary file goes away on every other way out: an exception, a failed

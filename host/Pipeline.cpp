@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Pipeline.h"
 
 #include <fcntl.h>

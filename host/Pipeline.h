@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The audio pipeline of `process`: a reader thread, one audio thread per lane (the caller runs
 // the first) and a writer thread, joined by bounded queues of preallocated chunks, so that
 // reading, processing and writing overlap while memory stays fixed whatever the length of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/PluginLibrary.h"
 
 #include <dlfcn.h>
@@ -89,12 +90,12 @@ PluginDescription Describe(const PluginLibrary& library) {
     return {text(descriptor.effectName), text(descriptor.vendorName), descriptor.version};
 }
 
-Record AdoptRecord(const PluginLibrary& library, EffectSettings* record) {
+OwnedRecord AdoptRecord(const PluginLibrary& library, EffectSettings* record) {
     if (record == nullptr) throw HostError("the plug-in could not create an instance");
-    return Record(record, RecordDeleter{library.api().free});
+    return OwnedRecord(record, RecordDeleter{library.api().free});
 }
 
-Record CopyRecord(const PluginLibrary& library, const EffectSettings& source) {
+OwnedRecord CopyOwnedRecord(const PluginLibrary& library, const EffectSettings& source) {
     EffectSettings* copy = nullptr;
     library.Require(library.api().copySettings, "CopySettings")(&copy, &source);
     return AdoptRecord(library, copy);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Plugin.so loaded by path, its entry points looked up by name, and the records it hands out.
 #pragma once
 
@@ -74,13 +75,13 @@ struct RecordDeleter {
     decltype(&::Free) free;
     void operator()(EffectSettings* record) const { free(record); }
 };
-using Record = std::unique_ptr<EffectSettings, RecordDeleter>;
+using OwnedRecord = std::unique_ptr<EffectSettings, RecordDeleter>;
 
 // Takes over a record that an entry point stored through `out`, or throws when there is none.
-Record AdoptRecord(const PluginLibrary& library, EffectSettings* record);
+OwnedRecord AdoptRecord(const PluginLibrary& library, EffectSettings* record);
 // A new record with the settings of `source` (CopySettings); throws when the library lacks
 // CopySettings or makes none.
-Record CopyRecord(const PluginLibrary& library, const EffectSettings& source);
+OwnedRecord CopyOwnedRecord(const PluginLibrary& library, const EffectSettings& source);
 
 // The three parameters of a record, as the processor reads them.
 struct ParameterView {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/ProcessFile.h"
 
 #include <algorithm>
@@ -30,16 +31,16 @@ namespace {
 // this plug-in is known to compute each channel apart: another library given with --plugin
 // shares out its channels only when --channel-threads asks it to, and one without CopySettings
 // never does.
-std::vector<Record> LaneCopies(const PluginLibrary& library, const EffectSettings& record,
-                               const ProcessOptions& options, int channels, int filesAtOnce) {
+std::vector<OwnedRecord> LaneCopies(const PluginLibrary& library, const EffectSettings& record,
+                                    const ProcessOptions& options, int channels, int filesAtOnce) {
     if (library.api().copySettings == nullptr) return {};
     const PluginDescription description = Describe(library);
     const bool channelsApart =
         description.name == "Vibrato" && description.vendor == "Kelvora Ltd (CY)";
     const int requested = options.channelThreads > 0 || channelsApart ? options.channelThreads : 1;
     const int lanes = ChannelLanes(channels, requested, filesAtOnce, UsableCores());
-    std::vector<Record> copies;
-    for (int k = 1; k < lanes; ++k) copies.push_back(CopyRecord(library, record));
+    std::vector<OwnedRecord> copies;
+    for (int k = 1; k < lanes; ++k) copies.push_back(CopyOwnedRecord(library, record));
     return copies;
 }
 
@@ -67,10 +68,10 @@ WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
         if (options.format.compression) {
             ApplyCompression(out.get(), format, *options.format.compression, outputPath);
         }
-        const std::vector<Record> copies =
+        const std::vector<OwnedRecord> copies =
             LaneCopies(library, *record, options, info.channels, filesAtOnce);
         std::vector<EffectSettings*> lanes{record};
-        for (const Record& copy : copies) lanes.push_back(copy.get());
+        for (const OwnedRecord& copy : copies) lanes.push_back(copy.get());
         std::deque<OpenedStream> streams;
         for (EffectSettings* lane : lanes) streams.emplace_back(library, lane, sampleRate);
         const PipelineSettings settings{info.channels,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One input file through the plug-in into one output file: the work of `process`, for one file
 // or for each of several.
 #pragma once

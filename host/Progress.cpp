@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Progress.h"
 
 #include <sys/ioctl.h>

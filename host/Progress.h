@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Progress bars on standard error, redrawn at most ten times a second. They draw only when
 // standard error is a terminal, so logs and pipes get no control characters.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/ReplacedFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The one rule for every file the host writes over (audio outputs, XML presets, INI presets):
 // - a symbolic link is followed, so the file it names is replaced and the link stays;
 // - a regular file is replaced in one step, by platform/files/ReplacedFile.h (a temporary file

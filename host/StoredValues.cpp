@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/StoredValues.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The three stored values as they are written at a place, before the plug-in reads them: the
 // plug-in quietly clamps, wraps or zeroes what is out of its range or not a number, and
 // `preset show` says when it did.
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "host/PluginLibrary.h"
-#include "host/Presets.h"
+#include "host/PresetPlaces.h"
 
 namespace host {
 

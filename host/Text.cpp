@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/Text.h"
 
 #include <windows.h>

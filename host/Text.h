@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Conversion between the plug-in's wide text and the UTF-8 of file names, XML and the terminal,
 // through the platform's code-page functions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/XmlPresetFile.h"
 
 #include <fcntl.h>

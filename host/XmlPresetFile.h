@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // An XML preset file as the host keeps it: the document parsed with pugixml, mirrored into the
 // plug-in's element tree (one enXml per XML element, its attributes in order), and written back
 // with whatever the plug-in added to the tree, everything else of the document kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // vibrato-host: applies the vibrato plug-in to audio files from the command line.
 #include <cerrno>
 #include <cstdio>

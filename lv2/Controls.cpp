@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "lv2/Controls.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in's controls as a host's ports give them (32-bit floats, anything a host sends), read
 // into the DAW processor's controls. Ranges and defaults come from the DAW controls' table
 // (daw/ControlInfo.h); the LADSPA hints and the LV2 description state the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LADSPA entry point: the mono and the stereo vibrato over the same VibratoInstance as the
 // LV2 plug-ins, with the same controls (no bypass and no tempo sync: LADSPA has no way to mark a
 // bypass nor to give a transport) and an output control "latency", the name by which LADSPA

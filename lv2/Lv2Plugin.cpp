@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 entry point: descriptors of the mono and the stereo vibrato over VibratoInstance. No
 // host feature is required, so that hosts which pass none (lv2apply, lv2proc) load them; with
 // urid:map the plug-in reads the host's transport for tempo sync.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Port indices of the two plug-ins, shared by the LV2 description (vibrato.ttl) and the LADSPA
 // descriptors: the first controls, then the inputs, then the outputs, then the controls added
 // since (so that the first ones keep the indices that hosts and saved sessions know).

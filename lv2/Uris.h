@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 plug-ins' URIs, as their description (bundle/*.ttl) states them: the names by which
 // hosts and exported presets find them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "lv2/VibratoInstance.h"
 
 #include <lv2/atom/util.h>

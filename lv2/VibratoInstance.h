@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // One vibrato instance of the LV2 and LADSPA wrappers: the DAW processor driven from the host's
 // port buffers. Everything that run touches lives here and is allocated and touched by Create,
 // so that Run allocates nothing, takes no lock, makes no system call and meets no new page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The element tree that a host shares with the plug-in: named elements, each with an ordered list
 // of string attributes. The tree holds no markup and never parses or writes any; it is only the
 // nodes. A host includes this header as it is, builds trees with it, and the plug-in appends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The typed parameter store: reads and writes a list of named, typed values in one of three
 // places, the child elements of an element, a registry key, or a section of an INI file. It keeps
 // no values and no state between calls; the caller's variables are the values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The exported entry points. Each one is the guard of EntryPoint.h around one call: this module's
 // class-library state current for its duration, any exception turned into the entry point's
 // failure result, and a null pointer argument refused with that result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "plugin/Parameters.h"
 
 #include <atomic>

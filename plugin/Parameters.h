@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The three stored parameters and their mapping to and from the instance record.
 //
 // Stored values are unsigned 32-bit: "Frequency" in hundredths of a hertz, "Amplitude" the wet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in's binary interface: the records it shares with a host (abi/Records.h, where their
 // layouts are pinned) and its exported entry points. A host includes this header as it is.
 // Everything here has C linkage and the platform's default calling convention.

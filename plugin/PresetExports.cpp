@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The preset entry points, each the guard of EntryPoint.h around one call of the preset code.
 #include "plugin/EntryPoint.h"
 #include "plugin/PluginApi.h"

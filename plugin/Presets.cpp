@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "plugin/Presets.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Instances made from stored presets, and presets saved from instances. The preset is the three
 // "DWORD" values of ParameterNames, kept in an INI section, a registry key or an element's
 // children; the parameter store does the reading and writing.

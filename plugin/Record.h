@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Creation and release of instance records.
 #pragma once
 

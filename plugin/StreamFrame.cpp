@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "plugin/StreamFrame.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The stream frame: opening and closing a stream on a record and pulling blocks from the host.
 #pragma once
 

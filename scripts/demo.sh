@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The built-in example: a few seconds of generated tones through vibrato-host, with a
 # spectrogram of input and output. Usage: scripts/demo.sh BIN_DIR  (as `make demo` calls it)
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Runs every libFuzzer target of a fuzz build for a while on its committed seed corpus.
 # Usage: scripts/fuzz.sh BIN_DIR [SECONDS_PER_TARGET]
 # New inputs go to a work corpus beside the build, never into the committed seeds; a crash leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Opening the settings window for an instance record.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "ui/PluginDlg.h"
 
 #include <atomic>

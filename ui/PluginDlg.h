@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The settings window: a modeless child dialog (template IDD_PLUGIN_DIALOG) with three sliders,
 // rate, dry/wet mix and depth, that edits the parameter fields of one instance record and posts
 // the host a notification for every committed change.

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: ISC
 // Resource IDs of the settings dialog, shared by the dialog code and the resource scripts (the
 // plug-in's own and every language module's).
 #pragma once
 
+// A dialog's ID names a resource, a control's ID a child of that dialog: two numbering spaces, so
+// the template and its rate slider both being 24600 is no clash. Both numbers are what every
+// language module's dialog holds, and stay.
 #define IDD_PLUGIN_DIALOG 24600
 
 #define IDC_SLIDER_RATE 24600

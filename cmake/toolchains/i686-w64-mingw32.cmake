@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # 32-bit Windows (i686), the host's own platform, with Debian's mingw-w64 in its posix thread
 # model (std::thread and std::mutex need it). Use with -DCMAKE_TOOLCHAIN_FILE=...
 set(CMAKE_SYSTEM_NAME Windows)

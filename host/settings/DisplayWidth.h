@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How many terminal columns text takes: two for a wide character (CJK, most emoji), none for a
 // combining mark, as wcwidth says in a UTF-8 locale, whatever locale the program runs in.
 #pragma once

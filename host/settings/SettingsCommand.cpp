@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `vibrato-host settings`: the plug-in's settings window in the terminal, or printed once.
 #include <unistd.h>
 
@@ -7,7 +8,7 @@
 #include "host/Commands.h"
 #include "host/Errors.h"
 #include "host/PluginLibrary.h"
-#include "host/Presets.h"
+#include "host/PresetPlaces.h"
 #include "host/Text.h"
 #include "host/settings/SettingsScreen.h"
 #include "host/settings/SettingsWindow.h"
@@ -108,7 +109,7 @@ class ChangeSaver {
 SessionEnd RunSession(const CommandLine& line) {
     PluginLibrary library(ChosenPluginPath(line.pluginPath));
     const PluginDescription description = Describe(library);
-    const Record record = LoadRecord(library, line.source);
+    const OwnedRecord record = LoadRecord(library, line.source);
     // Taken over only once the preset is known to load, so that its errors read as usual.
     settings::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
     ChangeSaver saver(library, *record, line.target);
@@ -172,7 +173,7 @@ SessionEnd RunSession(const CommandLine& line) {
 int PrintWindow(const CommandLine& line) {
     PluginLibrary library(ChosenPluginPath(line.pluginPath));
     Describe(library);
-    const Record record = LoadRecord(library, line.source);
+    const OwnedRecord record = LoadRecord(library, line.source);
     const settings::SettingsWindow window(library, record.get(), {});
     const std::string text = Utf8FromWide(
         settings::PlainText(settings::DrawWindows(window.hostWindow(), window.cell())));

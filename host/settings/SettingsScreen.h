@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The terminal screen of `vibrato-host settings`: a title, the settings window as a picture, the
 // keys, and a status line. Drawn whole each time, with cursor addressing and line erasing only,
 // so that any terminal of at least 80 by 24 characters shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's side of the plug-in's settings window: a window of the host's own with the settings
 // window inside it, both on the calling thread, driven by that thread's message loop.
 #pragma once

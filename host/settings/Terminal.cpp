@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/settings/Terminal.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The terminal that the settings window is shown in, taken over for the lifetime of a Terminal
 // object: raw input (no echo, no line editing, one byte at a time), the alternate screen, the
 // cursor hidden. Everything is put back when the object goes, and also when a signal ends or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The keys of a terminal in raw mode, decoded from the bytes it sends: plain characters, and the
 // escape sequences of the cursor and editing keys in both the normal and the application cursor
 // mode (ESC [ ... and ESC O ...), with or without modifier parameters.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "host/settings/WindowPicture.h"
 
 #include <commctrl.h>

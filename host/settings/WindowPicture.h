@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A window and its descendants drawn as lines of text, one character cell per average character
 // of a dialog's font, for a terminal or a plain text file.
 //

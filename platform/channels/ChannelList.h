@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // ChannelList: the channel pointers of a stream block, in the layout the host's standard library
 // gives its vector of float pointers.
 //

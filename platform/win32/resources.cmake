@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Resource scripts (.rc, UTF-8) on Windows. llvm-rc compiles them into the standard binary resource
 # format exactly as on Linux; windres turns the .res into an object for the linker.
 #

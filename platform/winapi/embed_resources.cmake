@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Writes a C++ source that holds the bytes of RES and registers them, at load, as the resources of
 # the module it is linked into. Run with cmake -DRES=... -DCPP=... -P embed_resources.cmake.
 file(READ ${RES} hex HEX)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Resource scripts (.rc, UTF-8) compiled with llvm-rc into the standard binary resource format
 # (.res).
 #

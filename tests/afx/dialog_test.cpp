@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CDialog with a message map and data exchange, driven through window messages, and the lifetime
 // of dialog objects: self-deletion after the last message, deletion during WM_DESTROY, failed
 // creation, and destruction of an object whose window still exists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CString::Format follows the platform's wide printf, whose %s is wide text.
 #include <afxwin.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The settings window and the audio path on one record at the same time: the window thread
 // moves the sliders (each commit writes the record's parameters) while another thread runs
 // ProcessStream on the same record, as a host does while the user plays with the window.

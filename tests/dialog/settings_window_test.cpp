@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in's settings window, opened from the real Plugin.so and driven only through messages,
 // as a host and a person drive it: trackbar messages, keys and mouse drags to the sliders, scroll
 // notifications to the dialog, and the host's message loop for what the window posts back.

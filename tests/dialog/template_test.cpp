@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The settings dialog's templates as the build compiles them, the plug-in's own and the sample
 // language module's, built into dialogs through CreateDialogParamW.
 #include <commctrl.h>

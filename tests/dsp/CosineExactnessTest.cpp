@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LFO's fast cosines against the correctly rounded cosine, bit for bit, over at least
 // VIBRATO_COSINE_PHASES phases of the kind that streams produce: rates of 0.1 to 10 Hz, sample
 // rates of 8 to 384 kHz, phases summed frame by frame in double from a start anywhere below the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LFO's fast cosines at the edges of what the kernel proves, against the correctly rounded
 // cosine bit for bit, in both builds; and the kernel's table against quadruple precision where the
 // compiler has it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Both builds of the kernels (portable vector code and AVX) against the reference's arithmetic,
 // bit for bit: the LFO's taps, and the channel pass on awkward samples (denormals, signed zeros,
 // large values) and on run lengths that leave every possible tail after the four-frame groups.

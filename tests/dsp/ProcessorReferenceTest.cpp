@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The processor against the reference, bit for bit: output, history, phase and frame count, over
 // every parameter row, 1 to 8 channels and block splits that make the history wrap many times.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A plain vibrato processor to hold the plug-in's against: one linear 40000-sample history per
 // channel, shifted by a whole-history move every block, and the arithmetic written out once in
 // the order the plug-in must follow. Nothing here is shared with dsp/ but the correctly rounded

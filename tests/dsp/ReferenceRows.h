@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Parameter sets for the comparisons with the reference: the ranges' ends, values outside them
 // (which the processor pulls back in), and several sample rates.
 #pragma once

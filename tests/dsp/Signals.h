@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Test input for the processor: every channel runs through a sine, noise, impulses and silence,
 // each a quarter of the signal, starting at a different one per channel so that channels differ.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // ProcessStream through the loaded Plugin.so against the reference, bit for bit: the host's
 // blocks of any size (sliced by the plug-in past 4096 frames) give the output of the reference
 // run over the same slices.

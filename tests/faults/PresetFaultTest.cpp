@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Presets saved through SavePreset while things go wrong. Whatever happens, every INI file and
 // the registry store stay readable and each stored value is the one it held before or the one
 // being written, never anything else; a save that did not happen reports 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Element trees built from the input (any names and values, duplicate, nested and missing
 // children), read through every typed getter and through the parameter store, then written back
 // and read again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The entry points as a state machine: a host that calls them in any order, with any formats,
 // block sizes, channel counts and callbacks that deliver less, more or nothing. The host's buffers
 // end flush against an inaccessible page and are fenced by a pattern at their front, so a sample

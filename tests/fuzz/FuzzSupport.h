@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the fuzz targets share: the input read as a stream of small numbers and texts, and a
 // private machine root for the targets that touch files or the registry.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The seven kinds of the parameter store read from a place, written back and read again: what
 // was read once must come back unchanged from the second write onwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The profile functions on a file of arbitrary bytes (any encoding, broken or not, huge lines, no
 // final newline), then reads and writes with awkward names and values, ending with a write that
 // must read back exactly as it was given.

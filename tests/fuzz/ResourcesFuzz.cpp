@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A language module is a file on disk that anyone may have written: arbitrary bytes loaded as a
 // resource module, its entries looked up and read, and each dialog found built and destroyed; the
 // same bytes also go to the dialog builder as a template of that size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The parameter store reading whatever a registry key or an INI file section holds: values of any
 // type and byte count (registry), any file bytes (INI), for all seven kinds; then the values are
 // written back and read again.

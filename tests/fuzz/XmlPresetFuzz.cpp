@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The host's XML preset import on any file: parsed and mirrored into an element tree, the
 // preset element chosen, a record made from it by InitializeXml, its parameters written back with
 // SavePresetXml and the file saved; the saved file must import to the same record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tests/host/AudioFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Generated test signals and audio files written and read back through libsndfile.
 #pragma once
 

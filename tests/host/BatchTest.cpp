@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `process IN... -o DIR` and the output format options: every file written as the one-file
 // command writes it, failures reported and survived, formats chosen as asked.
 #include <gtest/gtest.h>

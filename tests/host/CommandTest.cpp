@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The command line itself: info, the choice of plug-in, and usage errors.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tests/host/DirectPlugin.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The expected output of vibrato-host, computed by driving Plugin.so directly: one instance, one
 // stream, blocks of 4096 frames, the input followed by silence.
 #pragma once

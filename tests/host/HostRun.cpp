@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tests/host/HostRun.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Running the built vibrato-host as a separate process, in a fresh temporary folder that also
 // plays the machine root.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the host keeps of the XML and INI files it saves presets into, and the names and files it
 // refuses because they could not be saved or found again.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Presets in the three places the plug-in knows, and from the command line: saved, shown, and
 // used by process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What `process` writes: the plug-in's output for the input, in the input's format, the same for
 // every block size, followed by the delayed signal's tail.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Every bad run ends with a message and a non-zero exit, leaves no output and no temporary file
 // behind, and never touches the input.
 #include <fcntl.h>

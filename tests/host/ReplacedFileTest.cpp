@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Every file the host writes over (the output of process, an XML preset, an INI preset) follows
 // one rule: links are followed, a regular file is replaced keeping its mode and owner, read-only
 // files and folders are refused, and devices and FIFOs are written through by process and refused

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Which container can hold how much audio: the decision the host takes before it writes a file,
 // for sizes no test could write.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Keys from the bytes a terminal sends: whole sequences, sequences split across reads, and the
 // Escape key told apart from the start of a sequence.
 #include <gtest/gtest.h>

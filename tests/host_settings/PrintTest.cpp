@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `vibrato-host settings --print`: the settings window of a preset printed once as text, without
 // a terminal, and the ways the command refuses to run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "tests/host_settings/PseudoTerminal.h"
 
 #include <fcntl.h>

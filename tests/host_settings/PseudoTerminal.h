@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // vibrato-host run on a pseudo-terminal, as a person runs it in a terminal window: the test
 // types on the terminal's keyboard, changes its size, and reads the screen that the program drew,
 // through a small emulation of the cursor addressing and erasing that the program uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // `vibrato-host settings` in a pseudo-terminal: keys typed as a person types them, the screen read
 // back, the preset saved after each change, and the terminal given back on every way out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Windows drawn as text: a dialog built from a template, with each kind of control the picture
 // knows, at its template position in character cells of the dialog's font.
 #include <commctrl.h>

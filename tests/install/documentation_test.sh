@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Every command and option that vibrato-host --help lists, for the program and each command, is
 # described in the manual page and offered by the bash completion.
 # Usage: documentation_test.sh VIBRATO_HOST MANUAL_PAGE COMPLETION

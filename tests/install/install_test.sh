@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The installed tree, through real installs into scratch folders and real runs of what they hold.
 #   install_test.sh prefix   BUILD_DIR VERSION CXX CONSUMER_DIR   cmake --install --prefix, moved
 #   install_test.sh package  ...                                   the Debian package, unpacked

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Compiles a translation unit made of #include lines with the exact command that the build uses
 # for one source of a layer (taken from compile_commands.json), and checks the outcome.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // compare_audio EXPECTED ACTUAL [--skip N]: exits 0 when both files hold the same channel count,
 // sample rate and frames, and every sample of ACTUAL has the bits of the sample of EXPECTED in
 // the same place (after the first N frames of ACTUAL are dropped, for a host that prepends its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The built bundle as a host sees it through lilv: both plug-ins, their ports where the wrapper
 // expects them, every default and preset value inside its range, no required feature, and an
 // instance with no features at the common rates but none at a rate the history cannot serve.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The LV2 plug-ins' run() called directly through the descriptor of the built vibrato.so: what it
 // allocates (nothing), the system calls it makes (none), how it treats shared buffers, the latency
 // it reports, the bypass and a fresh start on activate. Every heap allocation of the process is

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: ISC
 -- Run by ardour7-lua (Ardour's headless Lua session tool, on its Dummy backend):
 --   ardour7-lua ardour_session.lua SESSION_DIR INPUT_WAV FRAMES EXPORT_DIR URI RATE MIX DEPTH
 --     [SYMBOL=FRAME:VALUE,FRAME:VALUE,... ...]

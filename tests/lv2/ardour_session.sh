@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The stereo LV2 plug-in in an Ardour session, headless: Ardour's Lua session tool on its Dummy
 # backend puts a stereo tone on a track with the plug-in, saves, reopens and exports the master
 # bus. Ardour finds the plug-in, keeps the controls it was given across the reopening, and

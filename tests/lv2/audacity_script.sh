@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # Audacity runs the stereo plug-ins, LV2 and LADSPA, driven through its scripting module
 # (mod-script-pipe) on a virtual X server, each in a profile of its own: it imports a stereo
 # file, applies the plug-in, exports a float WAV and quits. Its output has lv2apply's samples bit

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Sourced by the host tests: BIN (vibrato-host, compare_audio), the built bundle and LADSPA
 # folder, a work folder that goes when the test ends, and the test's input files.
 # Usage from a test: source common.sh BIN_DIR LIB_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The plug-ins where users put them, found by the hosts' default search paths: `cmake --install`
 # into a prefix (lib/lv2/vibrato.lv2 and lib/ladspa/vibrato.so under it), and the README's copy
 # into ~/.lv2 and ~/.ladspa. From each place lv2apply and ffmpeg's ladspa filter give

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # jalv runs the stereo plug-in on a JACK dummy server and JACK reports the plug-in's latency on
 # its ports: the centre delay for the depth, at the server's rate. jalv quits when its standard
 # input closes.

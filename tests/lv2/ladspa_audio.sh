@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The LADSPA plug-ins give vibrato-host's samples: bit for bit through ffmpeg's ladspa filter; through
 # sox, which carries samples as 32-bit integers, bit for bit against vibrato-host's output taken
 # through the same sox conversion (and its input too). applyplugin writes 16-bit files only, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The LV2 plug-ins in lv2apply, lv2file, ffmpeg and GStreamer give vibrato-host's samples bit for
 # bit, at every block size, in place and out of place, with the controls they are given (the
 # depth range equal to the depth) and the defaults for the rest. None of these hosts compensates latency: their output starts with the

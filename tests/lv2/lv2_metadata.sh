@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # The bundle validates against the LV2 schemas (lv2_validate, which runs sord_validate), and lilv
 # reads it without a complaint: both plug-ins, the latency port, the factory presets. lv2info
 # exits 0 even when it cannot load something, so its error stream is what tells. Each library

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # lv2apply under valgrind's memcheck with the stereo plug-in at the longest delay: no invalid
 # access, no use of uninitialised values, no leak (definite or possible leaks count as errors),
 # and still vibrato-host's samples.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: ISC
 # vibrato-host preset export-lv2 turns presets from every kind of place into LV2 presets that
 # validate, that lilv lists beside the factory presets, and that make lv2file give the samples
 # vibrato-host gives with the stored preset. The factory presets give what their values say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the tests of stored parameters share beyond the machine root of tests/support.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Memory running out inside an entry point: with the Nth allocation of the call refused, for
 // every N up to the number the call makes, no exception leaves the plug-in, the result is the
 // documented one, and (under AddressSanitizer) nothing leaks. Every heap allocation of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Once a stream is open, pulling and processing blocks allocates nothing and makes no system
 // call: neither on the direct path nor in the slices of a long block. Every heap allocation of the
 // process is counted here, the plug-in's included (the executable's definitions take precedence

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The mapping between the three stored values and the record's parameter fields.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The description, copy and free entry points and the stream's open/close cycle, through the
 // loaded library.
 #include <gtest/gtest.h>

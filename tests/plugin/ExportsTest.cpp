@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Plugin.so exports exactly the entry points of its export list, under their plain names.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // How ProcessStream pulls a block from the host's callback: the direct path, the slices of a
 // long block, short and over-long deliveries, and the calls it refuses.
 #include <gtest/gtest.h>

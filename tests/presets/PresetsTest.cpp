@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The preset entry points of the built plug-in, called as a host calls them: loaded by path, with
 // trees that this test builds, extends through the plug-in and destroys.
 #include <gtest/gtest.h>

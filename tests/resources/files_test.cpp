@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Folder creation, attributes and file search on the native file system.
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Module handles and file names, resource modules loaded as data, and the shell's folders.
 #include <gtest/gtest.h>
 #include <windows.h>

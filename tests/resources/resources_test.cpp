@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Resource lookup over compiled resource files, both loaded as data and built into this program.
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Which resource module LoadLanguageModule makes current, for each kind of "Language.ini".
 #include <afxwin.h>
 #include <gtest/gtest.h>

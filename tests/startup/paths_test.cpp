@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The shared data paths and the paths beside the host's program.
 #include <gtest/gtest.h>
 #include <windows.h>

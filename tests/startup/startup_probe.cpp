@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A minimal host: loads the plug-in named by its first argument, so that the plug-in starts up as
 // it does in a host, opens its settings window in a window of its own and prints the dialog's
 // four captions, or that no window came. With a second argument "load" it only loads and unloads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Start-up of the real Plugin.so in a host program of its own, on a fresh machine: the folders it
 // creates, the product name it takes from beside the program, and the language module whose
 // dialog its settings window then shows.

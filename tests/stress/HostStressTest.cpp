@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in driven as a validating host drives it: many instances at many sample rates, every
 // block size from 1 to 10000 in random order, parameters changed between blocks, streams
 // reopened, copies made and freed. The sanitizer build runs the same test for memory errors and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A stream far into its life: past 2^31 frames (about 12 hours at 48 kHz) the signed frame
 // counter reads negative, past 2^32 it wraps to small values, as the host's 32-bit counter does,
 // and the oscillator's phase is a number in the millions of radians. The record is set to the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: ISC
 # Checks every source of the tree at SOURCE_DIR: the C++ sources against .clang-format, the CMake
 # files against cmake-lint (config beside this script). Run as
 #   cmake -DSOURCE_DIR=... -DCLANG_FORMAT=... -DCMAKE_LINT=... -P CheckStyle.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The platform's part of loading a library by path: dlopen on Linux (DynamicLibrary_posix.cpp),
 // LoadLibraryW on Windows (DynamicLibrary_win32.cpp).
 #pragma once

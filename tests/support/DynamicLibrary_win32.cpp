@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include <windows.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "HostWindow.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A top-level window of the host's, to be the parent of the plug-in's settings window. Messages
 // that reach it go to `procedure`, by default the platform's DefWindowProcW.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The plug-in (Plugin.so, or Plugin.dll on Windows) loaded the way a host loads it: by path, every
 // entry point looked up by name. Tests go through this real library boundary rather than linking
 // the plug-in's code. How a library is loaded is the platform's business (DynamicLibrary.h).

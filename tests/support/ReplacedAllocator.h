@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The process's allocation functions, replaced: every heap allocation, the loaded plug-in's and
 // the platform stand-ins' included (a program's definitions take precedence over the run-time's),
 // first asks the test's own `testing_support::OnAllocation`, which may refuse it. The C

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A fresh, empty folder that plays the machine for the lifetime of the object, and goes with
 // everything in it afterwards. On Linux WINAPI_PREFIX points at it, so the stand-in's registry,
 // Windows folder and ProgramData live there. On Windows the machine is the system itself (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "support/SyscallTrap.h"
 
 #include <linux/filter.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Whether code makes any system call: it runs in a child process, on a fresh thread whose seccomp
 // filter traps every system call but exit_group. For what must never enter the kernel, such as
 // the audio path of a plug-in (Linux only).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Test support for the Windows API stand-in: a fresh machine root per test, whole-file reads and
 // writes, and child processes that report success through their exit status.
 #pragma once

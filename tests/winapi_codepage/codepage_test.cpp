@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Conversion between wide and multi-byte text, for both code pages that are UTF-8 here.
 #include <gtest/gtest.h>
 #include <windows.h>

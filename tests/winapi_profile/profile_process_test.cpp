@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Profile writes under failure and concurrency, with real processes: writers racing on one file,
 // writers killed mid-way, and writes that the file system refuses.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The profile functions' work grows in proportion to the file, never to its square: counted in
 // heap allocations (which every line and every name costs), not in time, for files of N and 4N
 // sections or keys. Speed itself is measured by bench/ProfileBench.cpp.

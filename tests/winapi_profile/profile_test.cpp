@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The profile functions as the platform documents them, checked against whole-file bytes after
 // every write.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The registry functions as the platform documents them, over the store under the machine root,
 // with real processes for persistence and concurrency.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Writes dialog templates in the binary DLGTEMPLATEEX form, field by field, as a resource compiler
 // lays them out, so that tests build the bytes a resource file would hold.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Dialogs built from template bytes: the messages of creation, control positions in pixels from
 // dialog units, failure on a control that cannot be made or on truncated bytes, and keyboard
 // navigation between the controls.

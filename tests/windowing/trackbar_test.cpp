@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The trackbar: ranges, positions and clamping, and the exact scroll notifications it sends its
 // parent for each key and for mouse gestures.
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Small helpers that the window tests share: registering a test's window class, and names for
 // the messages that tests record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Windows and messages: the order of creation and destruction messages, sent against posted
 // messages, queues per thread, texts, visibility, focus and what the display driver is told.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Stream blocks in the host's own 32-bit layout, built byte by byte as the host builds them (its
 // vector's bookkeeping pointer and allocator words hold whatever the host keeps there), through
 // the loaded Plugin.dll: the plug-in reads the channels through begin and end only, writes

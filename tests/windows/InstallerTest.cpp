@@ -123,7 +123,17 @@ TEST(Installer, InstallsSilentlyRunsFromItsFolderAndUninstallsWithoutATrace) {
         const ChildOutcome uninstall = RunProgram(Quoted(folder / L"Uninstall.exe") + L" /S");
         ASSERT_TRUE(uninstall.finished);
         EXPECT_EQ(0u, uninstall.exitCode);
-        for (int waited = 0; fs::exists(folder) && waited < 600; ++waited) {
+        // Its copy removes the folder, the key and the shared folders one after another: wait
+        // for all of it (a minute at most), not for the folder alone.
+        // Listing a folder that is being removed may fail midway: then it is not done.
+        const auto finished = [&] {
+            try {
+                return !fs::exists(folder) && !UninstallKeyExists() && MachineFiles() == before;
+            } catch (const fs::filesystem_error&) {
+                return false;
+            }
+        };
+        for (int waited = 0; !finished() && waited < 600; ++waited) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         EXPECT_FALSE(UninstallKeyExists());

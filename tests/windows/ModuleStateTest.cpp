@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The class library's window procedure runs each message under the module state of the window's
 // module: a handler reached from the host's message loop resolves resources through the language
 // module as the module's entry points do. The module is a DLL of its own on the class library, as

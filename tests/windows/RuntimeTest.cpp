@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The two cases that tell a run-time of the DLL's own from one shared with the host, each in a
 // runtime_probe process of its own, where a crash or a hang is an outcome the test can read.
 #include <gtest/gtest.h>

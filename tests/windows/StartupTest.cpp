@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Start-up of the real Plugin.dll in a host program of its own (startup_probe, copied into a
 // folder of the test's), under Wine: the folders it creates in the common application data
 // folder, the product name it takes from beside the program, and the language module, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "module_state_probe.h"
 
 #include <afxwin.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A module of its own on the class library, built as a plug-in is built (its own module state,
 // linked-in class library), for the test of the window procedure's module state.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # What a Windows host's loader sees of Plugin.dll and of a language module, read from their PE
 # tables with objdump:
 #   Plugin.dll exports exactly the thirteen entry points under their plain names (no C++ names,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A host program for the C++ run-time's two hard cases, run as a child process by RuntimeTest
 // (a hang or a crash must fail the test, not the test program):
 //   runtime_probe unload   a thread calls into Plugin.dll (its thread-local state comes into

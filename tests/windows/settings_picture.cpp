@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A host that shows the plug-in's settings window on a real display, for a picture of it as the
 // platform draws it: loads Plugin.dll, opens the window on a record inside a host window at the
 // top left of the screen, shows both, and keeps its message loop running until the file named by

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # Pictures of the settings window as Wine's user32 and comctl32 draw it, on a virtual X server:
 # the plug-in's own dialog (as it opens, and after the user moved two sliders) and the one of the
 # German language module, as PNG files.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: ISC
 # The Windows tests' machine: a fresh 32-bit Wine prefix, headless.
 #   wine_prefix.sh create PREFIX   removes PREFIX, makes it anew, starts its wineserver
 #   wine_prefix.sh stop PREFIX     stops its wineserver

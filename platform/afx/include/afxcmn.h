@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The class library's common controls.
 #pragma once
 

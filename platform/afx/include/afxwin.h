@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The subset of the class library that the plug-in uses, under the library's own names.
 #pragma once
 

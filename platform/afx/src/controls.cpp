@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The control classes: thin wrappers over the controls' messages.
 #include "afx/controls.h"
 

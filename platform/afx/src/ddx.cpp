@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Dialog data exchange between a dialog's controls and its members.
 #include <windows.h>
 // After <windows.h>, whose types it uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CDialog: creation from a template with this object receiving the dialog's messages, and the
 // dialog procedure that runs OnInitDialog.
 #include "afx/dialog.h"

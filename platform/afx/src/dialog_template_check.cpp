@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The extent of a dialog template in memory, walked field by field as the dialog manager reads it,
 // and the identifiers of its controls.
 #include <cstdint>

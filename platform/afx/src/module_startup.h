@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The steps of a module's start-up and shutdown that every platform shares. Each platform's
 // static_module_state_*.cpp finds the module's handle its own way and calls these at the moments
 // its loader offers: before the module's static objects, after all of them, and at unload.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "afx/module_state.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Linked into every module that uses the class library, with hidden visibility, so that each
 // module has its own state object and AfxGetStaticModuleState names the module it is called from.
 //

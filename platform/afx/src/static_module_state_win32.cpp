@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Linked into every module that uses the class library, so that each module has its own state
 // object and AfxGetStaticModuleState names the module it is called from; and the module's
 // start-up code on Windows. The C run-time's DLL entry constructs the module's static

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "afx/string.h"
 
 #include <cwchar>

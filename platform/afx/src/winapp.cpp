@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "afx/winapp.h"
 
 CWinApp::CWinApp(LPCWSTR appName)

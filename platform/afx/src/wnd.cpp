@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CWnd: the maps between windows and objects, message routing, and window functions.
 #include "afx/wnd.h"
 

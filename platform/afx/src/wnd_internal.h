@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the dialog class shares with CWnd's message routing. Internal to the library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The platform's <commctrl.h> needs the types of <windows.h> first, which the platform leaves to
 // every includer; here it has them in whatever order a source includes the two.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The common controls, as the platform's <commctrl.h> names them.
 #pragma once
 

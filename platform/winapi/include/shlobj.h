@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The shell's folder functions, as the platform's <shlobj.h> names them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The subset of the Windows API that the plug-in and its hosts use, under the API's own names.
 // Each API family has its own header under winapi/.
 #pragma once

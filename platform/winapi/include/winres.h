@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The style constants that resource scripts (.rc) use, for llvm-rc's preprocessor. Plain #defines
 // only: resource scripts include this, C++ code includes <windows.h>.
 #pragma once

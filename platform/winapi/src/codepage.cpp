@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "winapi/codepage.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The predefined controls "Static" and "Button" (push buttons, check boxes and group boxes).
 // Static texts and group boxes take no focus and send nothing; buttons report clicks to their
 // parent as WM_COMMAND BN_CLICKED.

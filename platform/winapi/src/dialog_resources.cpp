@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Dialogs from a module's RT_DIALOG resources: the resource functions find the template, the
 // dialog functions build it, checked against the resource's size.
 #include "winapi/dialogs.h"

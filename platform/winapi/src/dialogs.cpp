@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The dialog manager: dialog templates read from their binary form, dialog units, the dialog
 // class and the keyboard interface between a dialog's controls.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The display driver: told of every change to a window, and given snapshots of window trees to
 // draw.
 #include <vector>

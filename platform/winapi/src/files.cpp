@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Folder creation and file search on the native file system.
 #include "winapi/files.h"
 

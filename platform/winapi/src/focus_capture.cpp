@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The keyboard focus and the mouse capture, each kept per thread.
 #include "winapi/display.h"
 #include "winapi/windowing.h"

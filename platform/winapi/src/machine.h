@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What every family of the stand-in shares: the folder that plays the machine, native paths from
 // the platform's path text, and the conversion between wide text and UTF-8. Internal to the
 // library; nothing here is exported.

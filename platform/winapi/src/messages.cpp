@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Messages: sending, each thread's queue of posted messages, the message loop's functions and the
 // default window procedure.
 #include <algorithm>

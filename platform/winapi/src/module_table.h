@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The modules the stand-in knows resources of: code modules that registered their built-in
 // resources, and resource modules loaded from files as data. Internal to the library.
 #pragma once

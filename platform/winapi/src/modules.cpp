@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Module handles, resource modules loaded as data, and the table of every module's resources.
 #include "winapi/modules.h"
 

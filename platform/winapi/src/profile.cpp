@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The exported profile functions: argument rules, buffer rules and text forms. Files are read and
 // replaced by profile_storage, parsed and edited by profile_document.
 #include "winapi/profile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "profile_document.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The contents of one private-profile (INI) file as a list of lines. It is not a settings cache:
 // it holds one reading of one file and is thrown away after the call that read it.
 //

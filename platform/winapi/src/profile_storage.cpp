@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "profile_storage.h"
 
 #include <fcntl.h>

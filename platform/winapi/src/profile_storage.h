@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Reading and replacing profile files on disk.
 //
 // A write never changes a file in place: under the folder's lock it reads the current contents,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The exported registry functions: handles, access rights, argument and buffer rules. What is
 // stored lives in registry_store.
 #include "winapi/registry.h"

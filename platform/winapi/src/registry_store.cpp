@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "registry_store.h"
 
 #include <sqlite3.h>

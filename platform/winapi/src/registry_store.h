@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The registry's persistent store: one SQLite database under the machine root, shared by every
 // process that uses the same root. It knows keys by root and path and holds no open handles;
 // those live in registry.cpp.

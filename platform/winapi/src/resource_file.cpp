@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "resource_file.h"
 
 #include <cstring>

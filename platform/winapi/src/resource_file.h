@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Reading the standard binary resource format (.res): a sequence of entries, each a header (data
 // size, header size, type, name, language, ...) followed by its data, both padded to 4 bytes,
 // after one empty entry that marks the 32-bit format. Internal to the library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // FindResourceW and friends over the module table. An HRSRC is the address of the entry in its
 // module's list; LoadResource and SizeofResource check that it is one of the module's.
 #include "winapi/resources.h"

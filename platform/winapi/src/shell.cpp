@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The shell's special folders, all under the machine root.
 #include <filesystem>
 #include <system_error>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The trackbar control ("msctls_trackbar32"): range, position, line and page sizes, keyboard and
 // mouse handling and the scroll notifications to its parent, as winapi/commctrl.h describes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Window classes: the process's table of registered classes, by name and by atom.
 #include <algorithm>
 #include <cwchar>

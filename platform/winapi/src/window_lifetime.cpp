@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Creation and destruction of windows: the creation messages, the destruction of a window with
 // its children (WM_DESTROY from the top down, WM_NCDESTROY from the bottom up) and the focus and
 // capture that a destroyed window takes with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The values kept with each window under an index: procedure, instance, identifier, styles, user
 // data and the class's extra bytes.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // What the dialog manager and the controls share with the window manager. Internal to the
 // library; nothing here is exported.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Where windows lie: moving and sizing (with WM_MOVE and WM_SIZE), and their rectangles in screen
 // and client coordinates.
 #include <algorithm>

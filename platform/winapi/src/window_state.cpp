@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A window's state: its text, visibility and enabled state, and the dialog base units that the
 // dialog manager keeps with it.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 #include "window_table.h"
 
 #include <algorithm>

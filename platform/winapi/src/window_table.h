@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The window manager's table: every window and window class of the process and every thread's
 // message queue, and each thread's focus, capture and key state. Internal to the library.
 //

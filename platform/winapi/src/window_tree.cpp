@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The window tree: parents, children in z-order, siblings and control identifiers.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // A host built against an installed tree only: it includes the public headers as they are, links
 // the Windows API stand-in, loads the installed Plugin.so and reads a preset from an element tree
 // through it. Prints what it found; exits non-zero on any failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The control classes of the predefined controls: static text, buttons and group boxes, scroll
 // bars. They add nothing to CWnd's message handling.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CDialog: a modeless dialog built from a dialog template, whose object receives the dialog's
 // messages from the first one the dialog procedure sees (WM_SETFONT, or WM_INITDIALOG for a
 // template without a font) to WM_NCDESTROY.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Module state of the class library.
 //
 // Every module that uses the class library (the plug-in, a host) owns one AFX_MODULE_STATE. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CSliderCtrl: the trackbar control.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // CString: the class library's wide string, a value type over std::wstring.
 //
 // Format and FormatV follow the platform's wide printf: in a wide format, %s and %c take wide

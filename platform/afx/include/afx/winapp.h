@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The application object and the module's instance and resource handles.
 //
 // Each module that uses the class library has at most one application object, a static object of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The window object CWnd, message maps and dialog data exchange.
 //
 // A CWnd is attached to at most one window and a window to at most one permanent CWnd. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Conversion between wide text and multi-byte text. CP_ACP, the ANSI code page, is UTF-8 here, so
 // both code pages convert alike; no other code page is known.
 //

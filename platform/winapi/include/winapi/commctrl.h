@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The common controls: the trackbar.
 //
 // A horizontal trackbar's geometry, in its client coordinates: the channel runs from

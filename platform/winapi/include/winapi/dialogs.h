@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Dialogs built from a binary dialog template (DLGTEMPLATE or DLGTEMPLATEEX), dialog units, and
 // keyboard navigation between a dialog's controls.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The display driver: how a screen (a terminal, a real display) learns what the headless windows
 // look like. The stand-in draws nothing itself; it tells the installed driver each time a window
 // changes in a way that a screen would show, and the driver reads the windows back through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Folders and file search: CreateDirectoryW, GetFileAttributesW, FindFirstFileW, FindNextFileW,
 // FindClose. Paths take `\` and `/` alike as separators.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Language identifiers of resources, plain #defines so that resource scripts can use them too.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // The calling thread's last-error code.
 #pragma once
 

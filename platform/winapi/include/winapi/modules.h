@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Modules: LoadLibraryExW, FreeLibrary, GetModuleHandleW, GetModuleFileNameW, and the shell's
 // SHGetSpecialFolderPathW.
 //

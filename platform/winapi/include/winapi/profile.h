@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Private-profile (INI) files, with the platform's documented behaviour: case-insensitive
 // sections and keys, white space trimmed around keys and values, one pair of surrounding quotes
 // dropped from a value, comment lines (';'), and a missing file or section giving the default.

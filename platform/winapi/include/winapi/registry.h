@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Registry keys and values. Keys and values persist under the machine root across processes (in
 // the database "registry.db" there); each change is atomic and safe against concurrent processes;
 // value types and byte counts are kept exactly as written. Key paths and value names match

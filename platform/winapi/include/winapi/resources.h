@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Binary resources: FindResourceW, FindResourceExW, LoadResource, LockResource, SizeofResource.
 //
 // A module's resources are the entries of a compiled resource file in the standard binary format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Windows integer, text and handle types with their Windows widths on 64-bit Linux.
 //
 // DWORD, UINT, LONG and BOOL stay 32 bits; WPARAM, LPARAM and LRESULT are pointer-sized; wide

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Windows, window classes and message queues.
 //
 // Windows are headless: each has a class, a window procedure, a style, a rectangle in its parent's

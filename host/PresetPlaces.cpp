@@ -1,4 +1,5 @@
-#include "host/Presets.h"
+// SPDX-License-Identifier: ISC
+#include "host/PresetPlaces.h"
 
 #include <sys/stat.h>
 
@@ -203,14 +204,14 @@ std::unique_ptr<enXml> ValuesTree(const ValuesPreset& values) {
     return tree;
 }
 
-Record FromTree(const PluginLibrary& library, enXml* tree) {
+OwnedRecord FromTree(const PluginLibrary& library, enXml* tree) {
     EffectSettings* created = nullptr;
     library.Require(library.api().initializeXml, "InitializeXml")(tree, &created);
     return AdoptRecord(library, created);
 }
 
-Record FromFileOrKey(const PluginLibrary& library, const wchar_t* file, const wchar_t* section,
-                     HKEY root) {
+OwnedRecord FromFileOrKey(const PluginLibrary& library, const wchar_t* file, const wchar_t* section,
+                          HKEY root) {
     EffectSettings* created = nullptr;
     library.api().initialize(file, section, root, &created);
     return AdoptRecord(library, created);
@@ -280,26 +281,26 @@ std::string DescribeSource(const PresetSource& source) {
     return std::visit(Describer{}, source);
 }
 
-Record LoadRecord(const PluginLibrary& library, const PresetSource& source) {
+OwnedRecord LoadRecord(const PluginLibrary& library, const PresetSource& source) {
     struct Loader {
         const PluginLibrary& library;
-        Record operator()(std::monostate) const {
+        OwnedRecord operator()(std::monostate) const {
             return FromFileOrKey(library, nullptr, nullptr, nullptr);
         }
-        Record operator()(const IniPreset& preset) const {
+        OwnedRecord operator()(const IniPreset& preset) const {
             CheckIniSection(preset);
             return FromFileOrKey(library, IniPath(preset.file).c_str(), SectionName(preset).c_str(),
                                  nullptr);
         }
-        Record operator()(const RegistryPreset& preset) const {
+        OwnedRecord operator()(const RegistryPreset& preset) const {
             CheckRegistryKey(preset);
             return FromFileOrKey(library, nullptr, preset.subkey.c_str(), preset.root);
         }
-        Record operator()(const XmlPreset& preset) const {
+        OwnedRecord operator()(const XmlPreset& preset) const {
             XmlPresetFile file(preset.file, XmlPresetFile::Use::Read);
             return FromTree(library, file.Element(preset.element, false));
         }
-        Record operator()(const ValuesPreset& values) const {
+        OwnedRecord operator()(const ValuesPreset& values) const {
             return FromTree(library, ValuesTree(values).get());
         }
     };

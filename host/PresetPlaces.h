@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: ISC
 // Where the host takes a preset from and stores it: an INI section, a registry key of the
 // machine root, an element of an XML file, or values given on the command line.
 #pragma once
@@ -52,7 +53,7 @@ std::string DescribeSource(const PresetSource& source);
 // A new record from the preset. With no source, Initialize's defaults. Throws HostError when the
 // place holds no preset: a missing or unreadable INI file, a missing section, a registry key
 // that does not open, an unreadable or malformed XML file, a missing element.
-Record LoadRecord(const PluginLibrary& library, const PresetSource& source);
+OwnedRecord LoadRecord(const PluginLibrary& library, const PresetSource& source);
 
 // Stores the record's parameters at `target`, creating the file, section, key or element when
 // it is missing. Throws HostError when that fails; nothing is changed then.
