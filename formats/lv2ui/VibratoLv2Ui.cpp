@@ -129,7 +129,8 @@ const void* ExtensionData(const char* uri) {
 
 END_NAMESPACE_DISTRHO
 
-extern "C" DISTRHO_PLUGIN_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+// DISTRHO_PLUGIN_EXPORT is extern "C" with default visibility.
+DISTRHO_PLUGIN_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
     static const LV2UI_Descriptor descriptor = {
         DISTRHO_NAMESPACE::kUiUri, DISTRHO_NAMESPACE::Instantiate, DISTRHO_NAMESPACE::Cleanup,
         DISTRHO_NAMESPACE::PortEvent, DISTRHO_NAMESPACE::ExtensionData};
