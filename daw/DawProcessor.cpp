@@ -83,6 +83,19 @@ struct Processor::State {
 };
 
 namespace {
+// Each channel's input into its output, up to the first null output; a null input reads as
+// silence.
+void PassThrough(const float* const* in, float* const* out, uint32_t frames, int channels) {
+    const auto bytes = static_cast<size_t>(frames) * sizeof(float);
+    for (int k = 0; k < channels && out[k] != nullptr; ++k) {
+        if (in[k] == nullptr) {
+            std::memset(out[k], 0, bytes);
+        } else if (out[k] != in[k]) {
+            std::memmove(out[k], in[k], bytes);
+        }
+    }
+}
+
 bool AllSettled(const Processor::State& s) {
     return s.dry.Settled() && s.halfSwing.Settled() && s.bypass.Settled() && s.step.Settled();
 }
@@ -98,7 +111,10 @@ bool Processor::Prepare(double sampleRate, int channels) {
         ReleaseHistoryWindow(window);
         window = nullptr;
     }
+    s.channels = 0;
     if (channels < 1 || channels > kMaxProcessorChannels) return false;
+    // Kept when the rate is refused: Process then passes these channels through.
+    s.channels = channels;
     if (!(sampleRate > 0.0) || sampleRate > kMaxSampleRate || sampleRate != std::floor(sampleRate))
         return false;
     const auto framesPerSecond = static_cast<int32_t>(sampleRate);
@@ -121,7 +137,6 @@ bool Processor::Prepare(double sampleRate, int channels) {
         }
         TouchHistoryWindow(s.windows[k]);
     }
-    s.channels = channels;
     s.sampleRate = framesPerSecond;
     const double glideFrames = kGlideSeconds * sampleRate;
     s.dry.Configure(glideFrames, 1e-9);
@@ -239,7 +254,13 @@ bool WorksInTheOutputs(int channels, const float* const* in, float* const* out) 
 
 void Processor::Process(const float* const* in, float* const* out, uint32_t frames) {
     State& s = *state_;
-    if (!s.prepared) return;
+    if (!s.prepared) {
+        // Formats that cannot refuse a rate (DPF's activate cannot fail) still run us: the input
+        // passes unchanged, at the latency of 0 reported, rather than leaving the host's output
+        // buffers as they were.
+        PassThrough(in, out, frames, s.channels);
+        return;
+    }
     s.fresh = false;
     const bool direct = WorksInTheOutputs(s.channels, in, out);
     // What a host sends most, a block of one slice with the controls at rest and the sweep free
@@ -251,13 +272,7 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     }
     s.anchored = false;
     float* slices[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
-    for (int k = 0; k < s.channels; ++k) {
-        if (in[k] == nullptr) {
-            std::memset(out[k], 0, frames * sizeof(float));
-        } else if (out[k] != in[k]) {
-            std::memmove(out[k], in[k], frames * sizeof(float));
-        }
-    }
+    PassThrough(in, out, frames, s.channels);
     SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
     s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
                              s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);

@@ -49,7 +49,8 @@ class Processor {
 
     // Sizes and touches all memory for `channels` (1 or 2) at `sampleRate` (any rate a host
     // offers, up to 768 kHz at least), then Reset(). Not real-time. False when the sample rate or
-    // the channel count is unusable; the processor then stays unprepared and Process does nothing.
+    // the channel count is unusable; the processor then stays unprepared, and Process passes the
+    // input of a usable channel count through unchanged (latency 0).
     bool Prepare(double sampleRate, int channels);
 
     // A fresh stream: silent history, LFO phase 0, every control at its target; controls set

@@ -9,6 +9,9 @@
 #define DISTRHO_PLUGIN_IS_RT_SAFE 1
 #define DISTRHO_PLUGIN_WANT_LATENCY 1
 #define DISTRHO_PLUGIN_WANT_TIMEPOS 1
+// No state of our own (no keys), but DPF offers CLAP's state extension only with this, and CLAP
+// hosts save an instance's parameters through that extension alone.
+#define DISTRHO_PLUGIN_WANT_STATE 1
 #define DISTRHO_PLUGIN_HAS_UI 1
 #define DISTRHO_UI_USE_NANOVG 1
 #define DISTRHO_UI_USER_RESIZABLE 0

@@ -42,6 +42,9 @@ class VibratoUI final : public UI {
         repaint();
     }
 
+    // The plug-in keeps no state besides its parameters.
+    void stateChanged(const char*, const char*) override {}
+
     void onNanoDisplay() override {
         beginPath();
         rect(0, 0, DISTRHO_UI_DEFAULT_WIDTH, DISTRHO_UI_DEFAULT_HEIGHT);

@@ -62,7 +62,13 @@ FunctionEnd
 Section "Vibrato plug-in (required)" SecPlugin
   SectionIn RO
   Call FirstMissingFolder
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedFolder" "$R1"
+  ; Installing again over this installation finds its folder there: what the first install made
+  ; stays recorded, so that the uninstaller still removes it.
+  ReadRegStr $R2 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $R1 != ""
+  ${OrIf} $R2 != $INSTDIR
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "CreatedFolder" "$R1"
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}/Plugin.dll"
   File "${STAGE}/LICENSE.txt"
@@ -83,12 +89,16 @@ SectionEnd
 Section "German settings window" SecGerman
   SetOutPath "$INSTDIR\languages"
   File "${STAGE}/languages/German.dll"
-  ; Remembered, so that the uninstaller takes back only what this installer wrote: the whole
-  ; file when it made it, the one key otherwise.
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "LanguageIni" "${LANGUAGE_INI}"
-  ${If} ${FileExists} "${LANGUAGE_INI}"
+  ; Remembered, so that the uninstaller takes back only what the installers wrote: the whole
+  ; file when they made it, the one key when it was there before the first installation of
+  ; ours. Installing again (over this installation or into another folder) keeps what the
+  ; first one found.
+  ReadRegStr $R3 HKLM "${UNINSTALL_KEY}" "LanguageIni"
+  ${If} $R3 == ""
+  ${AndIf} ${FileExists} "${LANGUAGE_INI}"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "LanguageIniExisted" 1
   ${EndIf}
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "LanguageIni" "${LANGUAGE_INI}"
   CreateDirectory "$APPDATA\Kelvora\Sonavell 5.0"
   WriteINIStr "${LANGUAGE_INI}" "Language" "Path" "$INSTDIR\languages\German.dll"
 SectionEnd
@@ -105,6 +115,12 @@ FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext all
+  ; The registry entry is the installation registered last. The uninstaller of an earlier one in
+  ; another folder removes its own files only, and leaves the entry to the installation it names.
+  ReadRegStr $5 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $5 != $INSTDIR
+    Goto files
+  ${EndIf}
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "LanguageIni"
   ${If} $0 != ""
     ; Only while it still names this installation's module.
@@ -121,6 +137,7 @@ Section "Uninstall"
   ; The shared folders, which the installer or the plug-in made, when nothing else is in them.
   RMDir "$APPDATA\Kelvora\Sonavell 5.0"
   RMDir "$APPDATA\Kelvora"
+files:
   Delete "$INSTDIR\languages\German.dll"
   RMDir "$INSTDIR\languages"
   Delete "$INSTDIR\Plugin.dll"
@@ -129,6 +146,10 @@ Section "Uninstall"
   Delete "$INSTDIR\Uninstall.exe"
   ; $INSTDIR and the folders above it that the installer made, each when it is empty; a folder
   ; that was there before stays.
+  ${If} $5 != $INSTDIR
+    RMDir "$INSTDIR"
+    Return
+  ${EndIf}
   ReadRegStr $3 HKLM "${UNINSTALL_KEY}" "CreatedFolder"
   ${If} $3 != ""
     StrCpy $4 "$INSTDIR"

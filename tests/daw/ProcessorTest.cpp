@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,35 @@ TEST(DawProcessor, PreparesEveryRateUpTo768kHzAndRefusesWhatItCannotRun) {
     EXPECT_FALSE(processor.Prepare(48000, 3));
 }
 
+// A format that cannot refuse the host's rate (DPF's activate cannot fail) runs an unprepared
+// processor: the host's output buffers get the input, unchanged, never what they held before.
+TEST(DawProcessor, AnUnpreparedProcessorPassesItsInputThrough) {
+    for (double rate : {2e6, 44100.5, 0.0}) {
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
+            Processor processor;
+            ASSERT_FALSE(processor.Prepare(rate, channels));
+            const Channels input(2, Signal(700, 0.02));
+            Channels output(2, std::vector<float>(700, 0.75f));
+            const float* in[2] = {input[0].data(), input[1].data()};
+            float* out[2] = {output[0].data(), channels == 2 ? output[1].data() : nullptr};
+            processor.Process(in, out, 700);
+            EXPECT_EQ(input[0], output[0]);
+            // The second buffer of a mono instance is not the processor's to touch.
+            EXPECT_EQ(channels == 2 ? input[1] : std::vector<float>(700, 0.75f), output[1]);
+            // In place, and a channel with no input, which reads as silence.
+            Channels io = input;
+            float* inPlace[2] = {io[0].data(), io[1].data()};
+            const float* silent[2] = {nullptr, nullptr};
+            processor.Process(inPlace, inPlace, 700);
+            EXPECT_EQ(input[0], io[0]);
+            processor.Process(silent, out, 700);
+            EXPECT_EQ(std::vector<float>(700, 0.0f), output[0]);
+            EXPECT_EQ(0u, processor.LatencyFrames());
+        }
+    }
+}
+
 // With sync on, the LFO's phase at a song position is the same whatever came before it: a render
 // from bar 1 and one that started later agree bit for bit from the later start on, whatever
 // blocks the host cuts and however it counts its position.
@@ -397,6 +427,86 @@ TEST(DawProcessor, SyncedLfoFollowsTheSongPosition) {
     t.beat = 0.0;
     processor.SetTransport(t);
     EXPECT_EQ(a, Render(processor, probe, 64));
+}
+
+// Whatever a host sends, controls or transport, the output stays finite and within the input's
+// reach (the mix of two taps of a signal within +-1), at any sample rate, in blocks of 0 and 1
+// frames too.
+TEST(DawProcessor, HostileControlsAndTransportKeepTheOutputFinite) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double dinf = std::numeric_limits<double>::infinity();
+    const double dnan = std::numeric_limits<double>::quiet_NaN();
+    struct HostileCase {
+        const char* name;
+        Controls controls;
+        Transport transport;
+    };
+    const auto c = [](float rate, float mix, float depth, float range, int note, bool sync) {
+        Controls k;
+        k.rateHz = rate;
+        k.mix = mix;
+        k.depth = depth;
+        k.depthRange = range;
+        k.noteValue = note;
+        k.sync = sync;
+        return k;
+    };
+    const auto t = [](double bpm, double beat) {
+        Transport k;
+        k.valid = k.playing = true;
+        k.beatsPerMinute = bpm;
+        k.beat = beat;
+        return k;
+    };
+    const HostileCase cases[] = {
+        {"NaN everywhere", c(nan, nan, nan, nan, 0, false), t(dnan, dnan)},
+        {"infinities", c(inf, inf, inf, inf, 0, false), t(dinf, dinf)},
+        {"negative infinities", c(-inf, -inf, -inf, -inf, 0, false), t(-dinf, -dinf)},
+        {"huge", c(1e30f, 1e30f, 1e30f, 1e30f, 1 << 30, false), t(1e300, 1e300)},
+        {"negative", c(-5, -1, -1, -1, -1, false), t(-120, -1e9)},
+        {"zero", c(0, 0, 0, 0, 0, false), t(0, 0)},
+        {"synced, tempo 0", c(5, 100, 100, 100, 2, true), t(0, 3)},
+        {"synced, tempo NaN", c(5, 100, 100, 100, 2, true), t(dnan, dnan)},
+        {"synced, tempo inf", c(5, 100, 100, 100, 2, true), t(dinf, 1)},
+        {"synced, tempo 1e300", c(5, 100, 100, 100, 14, true), t(1e300, 1)},
+        {"synced, tempo 1e15", c(5, 100, 100, 100, 14, true), t(1e15, 1)},
+        {"synced, tempo 1e-300", c(5, 100, 100, 100, 0, true), t(1e-300, 1)},
+        {"synced, negative tempo", c(5, 100, 100, 100, 2, true), t(-120, -7.25)},
+        {"synced, huge position", c(5, 100, 100, 100, 2, true), t(120, 1e300)},
+        {"synced, note value out of range", c(5, 100, 100, 100, 99, true), t(120, 1)},
+        {"synced, negative note value", c(5, 100, 100, 100, -99, true), t(120, 1)},
+    };
+    for (double rate : {8000.0, 48000.0, 768000.0}) {
+        for (const HostileCase& hostile : cases) {
+            SCOPED_TRACE(std::string(hostile.name) + " at " + std::to_string(rate));
+            Processor processor;
+            ASSERT_TRUE(processor.Prepare(rate, 2));
+            const Channels input(2, Signal(6000, 0.03));
+            const Channels output = Render(processor, input, 1000, [&](size_t first) {
+                // Change course mid-stream, so that glides and a fresh start both run.
+                processor.SetControls(first < 3000 ? Controls{} : hostile.controls);
+                processor.SetTransport(hostile.transport);
+                const float* in[2] = {input[0].data(), input[1].data()};
+                float* none[2] = {nullptr, nullptr};
+                processor.Process(in, none, 0);
+            });
+            for (const auto& channel : output) {
+                for (float sample : channel) {
+                    ASSERT_TRUE(std::isfinite(sample));
+                    ASSERT_LE(std::fabs(sample), 1.5f);
+                }
+            }
+            EXPECT_LE(processor.LatencyFrames(), static_cast<uint32_t>(rate / 20));
+            // Single frames after the hostile values, in place.
+            Channels tail(2, Signal(300, 0.05));
+            for (size_t i = 0; i < tail[0].size(); ++i) {
+                float* io[2] = {tail[0].data() + i, tail[1].data() + i};
+                processor.Process(io, io, 1);
+                ASSERT_TRUE(std::isfinite(tail[0][i]) && std::isfinite(tail[1][i]));
+            }
+        }
+    }
 }
 
 // Real-time hosts fault their audio threads' stacks in before they play (JACK's threads lock

@@ -3,9 +3,13 @@
 // settings dialog's, and the English ones whenever that does not lead to a dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/dpf/Captions.h"
 #include "support/ScopedMachineRoot.h"
@@ -54,6 +58,42 @@ TEST_F(WindowCaptions, AreEnglishWithoutAUsableModule) {
     }
     EXPECT_EQ(english.frequency, "Frequency");
     EXPECT_EQ(english.wet, "Wet:");
+}
+
+// A module cut short or with its bytes overwritten (a broken download, a disk error) gives each
+// caption whole, in German or in English, and never a crash or a piece of one.
+TEST_F(WindowCaptions, AModuleCutShortOrDamagedGivesWholeCaptions) {
+    std::ifstream in(GERMAN_RES, std::ios::binary);
+    const std::string module((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_GT(module.size(), 64u);
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (size_t percent : {1, 10, 25, 50, 75, 90, 99}) {
+        damaged.emplace_back("cut to " + std::to_string(percent) + " %",
+                             module.substr(0, module.size() * percent / 100));
+    }
+    for (size_t percent : {10, 50, 90}) {
+        std::string bytes = module;
+        const size_t at = bytes.size() * percent / 100;
+        for (size_t i = at; i < std::min(bytes.size(), at + 32); ++i) bytes[i] = '\xff';
+        damaged.emplace_back("32 bytes overwritten at " + std::to_string(percent) + " %", bytes);
+    }
+    const vibrato::formats::Captions english;
+    const auto either = [](const std::string& caption, const char* german, const std::string& en) {
+        return caption == german || caption == en;
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        const fs::path path = machine.path() / "Damaged.res";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        WriteLanguageIni("[Language]\nPath=" + path.string() + "\n");
+        const vibrato::formats::Captions captions = vibrato::formats::LoadCaptions();
+        EXPECT_TRUE(either(captions.frequency, "Frequenz", english.frequency))
+            << captions.frequency;
+        EXPECT_TRUE(either(captions.depth, "Tiefe", english.depth)) << captions.depth;
+        EXPECT_TRUE(either(captions.dry, "Trocken:", english.dry)) << captions.dry;
+        EXPECT_TRUE(either(captions.wet, "Nass:", english.wet)) << captions.wet;
+    }
 }
 
 }  // namespace

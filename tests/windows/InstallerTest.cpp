@@ -2,7 +2,8 @@
 // The NSIS installer under Wine, in a prefix of its own: a silent install into the default
 // folder, the installed Plugin.dll passing the host layout test from its installed place and
 // showing the installed German module's dialog, and a silent uninstall that leaves the machine
-// as it found it (files under Program Files and ProgramData, the Add/Remove Programs entry).
+// as it found it (files under Program Files and ProgramData, the Add/Remove Programs entry), also
+// after installing twice into one folder, or into two.
 #include <windows.h>
 // After <windows.h>, whose types it uses.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ChildProcess.h"
 #include "support/LoadedPlugin.h"
@@ -144,6 +146,80 @@ TEST(Installer, InstallsSilentlyRunsFromItsFolderAndUninstallsWithoutATrace) {
             EXPECT_TRUE(after.count(gone) == 1) << "removed: " << gone.string();
         }
     }
+}
+
+// Installs `options` silently and checks the exit code.
+void Install(const std::wstring& options) {
+    const ChildOutcome install = RunProgram(Quoted(SETUP_EXE) + L" /S" + options);
+    ASSERT_TRUE(install.finished);
+    ASSERT_EQ(0u, install.exitCode) << install.output;
+}
+
+// Runs the uninstaller of `folder` silently and waits for its copy to finish: the folder gone
+// (or a minute passed), then nothing below Program Files and ProgramData changing any more.
+void Uninstall(const fs::path& folder) {
+    const ChildOutcome uninstall = RunProgram(Quoted(folder / L"Uninstall.exe") + L" /S");
+    ASSERT_TRUE(uninstall.finished);
+    EXPECT_EQ(0u, uninstall.exitCode);
+    for (int waited = 0; fs::exists(folder) && waited < 600; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::set<fs::path> seen = MachineFiles();
+    for (int polls = 0; polls < 30; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::set<fs::path> now = MachineFiles();
+        if (now == seen) break;
+        seen = std::move(now);
+    }
+}
+
+void ExpectSameFiles(const std::set<fs::path>& before) {
+    const std::set<fs::path> after = MachineFiles();
+    for (const fs::path& left : after) {
+        EXPECT_TRUE(before.count(left) == 1) << "left behind: " << left.string();
+    }
+    for (const fs::path& gone : before) {
+        EXPECT_TRUE(after.count(gone) == 1) << "removed: " << gone.string();
+    }
+}
+
+// Installing again over an installation, then uninstalling, leaves nothing; so does a second
+// installation in another folder (spaces and letters beyond ASCII in its name), whose entry in
+// Add/Remove Programs the first one's uninstaller must leave alone.
+TEST(Installer, AReinstallAndASecondInstallUninstallWithoutATrace) {
+    const fs::path programFiles = KnownFolder(CSIDL_PROGRAM_FILES);
+    const fs::path first = programFiles / L"Kelvora" / L"Vibrato";
+    const fs::path second = programFiles / L"M\u00fcsik T\u00f8ols" / L"Vibrato \u00fcn\u00ef";
+    const std::set<fs::path> before = MachineFiles();
+    ASSERT_FALSE(UninstallKeyExists());
+
+    Install(L"");
+    Install(L"");
+    Uninstall(first);
+    EXPECT_FALSE(UninstallKeyExists());
+    {
+        SCOPED_TRACE("installed twice into one folder, uninstalled");
+        ExpectSameFiles(before);
+    }
+
+    Install(L"");
+    Install(L" /D=" + second.wstring());
+    ASSERT_EQ(second.wstring(), UninstallValue(L"InstallLocation"));
+    Uninstall(first);
+    EXPECT_FALSE(fs::exists(first / L"Plugin.dll"));
+    EXPECT_EQ(second.wstring(), UninstallValue(L"InstallLocation"))
+        << "the first installation's uninstaller took the second one's entry";
+    EXPECT_TRUE(fs::is_regular_file(second / L"Plugin.dll"));
+    Uninstall(second);
+    EXPECT_FALSE(UninstallKeyExists());
+    // Nothing records that the first install made the first folder's parent once the second
+    // install holds the entry: it stays, empty, and is all that stays.
+    EXPECT_TRUE(fs::is_directory(first.parent_path()) && fs::is_empty(first.parent_path()));
+    std::set<fs::path> expected = before;
+    expected.insert(first.parent_path());
+    SCOPED_TRACE("two installations in two folders, both uninstalled");
+    ExpectSameFiles(expected);
+    fs::remove(first.parent_path());
 }
 
 }  // namespace
