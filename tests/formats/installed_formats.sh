@@ -21,7 +21,7 @@ for layout in mono stereo; do
     prefix/bin/vibrato-jack-$layout; do
     missing=$(ldd "$file" | grep 'not found' || true)
     [[ -z $missing ]] || fail "${file#prefix/} misses $missing"
-    ldd "$file" | grep -q "$WORK/prefix/.*libwinapi.so" ||
+    ldd "$file" | grep "$WORK/prefix/.*libwinapi.so" > /dev/null ||
       fail "${file#prefix/} does not take the installed libwinapi.so"
   done
 done

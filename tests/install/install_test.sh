@@ -48,7 +48,7 @@ check_host_runs() {
 check_no_build_paths() {
   local file
   while IFS= read -r -d '' file; do
-    if readelf -d "$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
+    if readelf -d "$file" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -F "$build" > /dev/null; then
       fail "$file has a run path into the build folder"
     fi
   done < <(find "$1" -type f -print0)
@@ -83,14 +83,14 @@ case $mode in
     dpkg-deb -x "${debs[0]}" "$scratch/root"
     page=$scratch/root/usr/share/man/man1/vibrato-host.1.gz
     gzip -t "$page" 2>/dev/null || fail "no compressed manual page at ${page#"$scratch"/root}"
-    zcat "$page" | grep -qF "\"vibrato $version\"" || fail "the manual page is not of version $version"
+    zcat "$page" | grep -F "\"vibrato $version\"" > /dev/null || fail "the manual page is not of version $version"
     check_no_build_paths "$scratch/root"
     check_host_runs "$scratch/root/usr"
     doc=$scratch/root/usr/share/doc/vibrato
     grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
       "$doc/copyright" || fail "no machine-readable copyright file"
     grep -qx "License: ISC" "$doc/copyright" || fail "the copyright file names no ISC licence"
-    zcat "$doc/changelog.gz" | head -1 | grep -qF "vibrato ($version)" || fail "no changelog of $version"
+    zcat "$doc/changelog.gz" | sed -n 1p | grep -qF "vibrato ($version)" || fail "no changelog of $version"
     # No maintainer scripts: removing the package leaves nothing.
     dpkg-deb -e "${debs[0]}" "$scratch/control"
     for script in preinst postinst prerm postrm triggers; do
@@ -98,8 +98,8 @@ case $mode in
     done
     # Stripped, with the debug information in the debug-symbols package.
     while IFS= read -r -d '' file; do
-      if file -b "$file" | grep -q ELF; then
-        readelf -S "$file" | grep -qF .debug_info && fail "${file#"$scratch"/root} is not stripped"
+      if file -b "$file" | grep ELF > /dev/null; then
+        readelf -S "$file" | grep -F .debug_info > /dev/null && fail "${file#"$scratch"/root} is not stripped"
       fi
     done < <(find "$scratch/root" -type f -print0)
     ddebs=("$scratch"/package/*.ddeb)

@@ -41,7 +41,7 @@ exec {lock}> "/tmp/audacity_script_pipe.lock.$uid"
 flock -w 200 $lock || fail "another Audacity test held the scripting pipes for 200 s"
 for pipe in "$to_pipe" "$from_pipe"; do
   [[ -e $pipe ]] || continue
-  if find /proc/[0-9]*/fd -lname "$pipe" 2> /dev/null | grep -q .; then
+  if find /proc/[0-9]*/fd -lname "$pipe" 2> /dev/null | grep . > /dev/null; then
     skip "a running Audacity has its scripting pipe $pipe open"
   fi
   rm -f "$pipe"

@@ -35,8 +35,8 @@ for dll in $imports; do
   esac
 done
 language_tables=$("$objdump" -p "$language")
-if printf '%s\n' "$language_tables" | grep -q 'DLL Name:'; then fail "German.dll imports DLLs"; fi
-printf '%s\n' "$language_tables" | grep -q '^AddressOfEntryPoint[[:space:]]*0*$' ||
+if printf '%s\n' "$language_tables" | grep 'DLL Name:' > /dev/null; then fail "German.dll imports DLLs"; fi
+printf '%s\n' "$language_tables" | grep '^AddressOfEntryPoint[[:space:]]*0*$' > /dev/null ||
   fail "German.dll has an entry point"
 printf '%s\n' "$language_tables" | grep -Eq 'Resource Directory \[\.rsrc\]' ||
   fail "German.dll has no resource directory"
