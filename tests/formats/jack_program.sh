@@ -27,15 +27,32 @@ export JACK_DEFAULT_SERVER=vibrato-test-$$
 PERIOD=128
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p $PERIOD > "$WORK/jackd.log" 2>&1 &
 pids+=($!)
+# stop PID...: asks each to end, gives them 5 s, then kills what is left: a program that hangs
+# while it ends must not hold the test (and ctest's output pipe) until its timeout.
+stop() {
+  local pid alive
+  for pid in "$@"; do kill "$pid" 2> /dev/null || true; done
+  for _ in $(seq 50); do
+    alive=0
+    for pid in "$@"; do kill -0 "$pid" 2> /dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.1
+  done
+  for pid in "$@"; do
+    kill -0 "$pid" 2> /dev/null || continue
+    echo "note: process $pid did not end when asked; killed" >&2
+    kill -KILL "$pid" 2> /dev/null || true
+  done
+  for pid in "$@"; do wait "$pid" 2> /dev/null || true; done
+}
 stop_all() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2> /dev/null || true; done
-  wait 2> /dev/null || true
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop "${pids[i]}"; done
 }
 trap 'stop_all; rm -rf "$WORK"' EXIT
 # Stops the process started last.
 stop_last() {
-  kill "${pids[-1]}" 2> /dev/null || true
-  wait "${pids[-1]}" 2> /dev/null || true
+  stop "${pids[-1]}"
   unset 'pids[-1]'
 }
 jack_wait -w -t 10 > /dev/null || { cat "$WORK/jackd.log" >&2; fail "the dummy JACK server did not start"; }
