@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abi/ParameterTable.h"
+#include "tests/support/LilvBundleTest.h"
 
 namespace {
 
@@ -25,27 +26,9 @@ std::string UnitUri(const std::string& unit) {
     return {};
 }
 
-class TtlAgreesWithTable : public testing::Test {
+class TtlAgreesWithTable : public test_support::LilvBundleTest {
   protected:
-    void SetUp() override {
-        world_ = lilv_world_new();
-        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, VIBRATO_SOURCE_BUNDLE "/");
-        lilv_world_load_bundle(world_, bundle);
-        lilv_node_free(bundle);
-    }
-    void TearDown() override {
-        for (LilvNode* node : nodes_) lilv_node_free(node);
-        lilv_world_free(world_);
-    }
-    const LilvNode* Uri(const std::string& uri) {
-        return nodes_.emplace_back(lilv_new_uri(world_, uri.c_str()));
-    }
-    const LilvNode* String(const char* text) {
-        return nodes_.emplace_back(lilv_new_string(world_, text));
-    }
-
-    LilvWorld* world_ = nullptr;
-    std::vector<LilvNode*> nodes_;
+    TtlAgreesWithTable() : LilvBundleTest(VIBRATO_SOURCE_BUNDLE) {}
 };
 
 TEST_F(TtlAgreesWithTable, EveryRowIsAControlPortWithItsRangeDefaultUnitAndKind) {

@@ -6,14 +6,7 @@
 # depth range (not among Ardour's controls, as it is not automatable: the default, 50, gives 234
 # frames at 48 kHz), the LV2 plug-in's its own range.
 source "$(dirname "$0")/../lv2/common.sh"
-ARDOUR_LUA=$(command -v ardour7-lua) || {
-  echo "SKIP: no ardour7-lua (Debian's ardour package)"
-  exit 77
-}
-if [[ ${VIBRATO_SANITIZED:-} == 1 ]]; then
-  echo "SKIP: ardour7-lua does not start with the sanitizers' runtimes preloaded"
-  exit 77
-fi
+need_ardour_lua
 SCRIPT=$(dirname "$(realpath "$0")")/ardour_vst3.lua
 export XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache VST3_PATH=$LIB/vst3
 # Ardour's Lua tool scans no plug-in: it takes VST3 plug-ins from the cache its scanner writes.

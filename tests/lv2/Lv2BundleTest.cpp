@@ -11,30 +11,15 @@
 
 #include "daw/ControlInfo.h"
 #include "lv2/Ports.h"
+#include "tests/support/LilvBundleTest.h"
 
 namespace {
 
 constexpr const char* kPluginUris[] = {"urn:kelvora:vibrato:mono", "urn:kelvora:vibrato:stereo"};
 
-class Lv2Bundle : public testing::Test {
+class Lv2Bundle : public test_support::LilvBundleTest {
   protected:
-    void SetUp() override {
-        world_ = lilv_world_new();
-        LilvNode* bundle = lilv_new_file_uri(world_, nullptr, VIBRATO_LV2_BUNDLE "/");
-        lilv_world_load_bundle(world_, bundle);
-        lilv_node_free(bundle);
-    }
-    void TearDown() override {
-        for (LilvNode* node : nodes_) lilv_node_free(node);
-        lilv_world_free(world_);
-    }
-    LilvNode* Uri(const char* uri) { return nodes_.emplace_back(lilv_new_uri(world_, uri)); }
-    const LilvPlugin* Plugin(const char* uri) {
-        return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), Uri(uri));
-    }
-
-    LilvWorld* world_ = nullptr;
-    std::vector<LilvNode*> nodes_;
+    Lv2Bundle() : LilvBundleTest(VIBRATO_LV2_BUNDLE) {}
 };
 
 struct Range {

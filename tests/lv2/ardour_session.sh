@@ -9,16 +9,7 @@
 # cycle than in lv2apply, which starts it on the first input frame.
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/host_crash.sh"
-ARDOUR_LUA=$(command -v ardour7-lua) || {
-  echo "SKIP: no ardour7-lua (Debian's ardour package)"
-  exit 77
-}
-# With the sanitizers' runtimes preloaded the Lua tool hangs before its first line (seen: nothing
-# in 100 s, 0.02 s of CPU).
-if [[ ${VIBRATO_SANITIZED:-} == 1 ]]; then
-  echo "SKIP: ardour7-lua does not start with the sanitizers' runtimes preloaded"
-  exit 77
-fi
+need_ardour_lua
 SCRIPT=$(dirname "$(realpath "$0")")/ardour_session.lua
 
 # Ardour's configuration, plug-in cache and export presets stay inside the work folder; the

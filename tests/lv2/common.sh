@@ -36,3 +36,17 @@ host_reference() {
 same_audio() {
   "$BIN/compare_audio" "$@" > /dev/null || fail "$2 differs from $1"
 }
+
+# Sets ARDOUR_LUA to Ardour's headless Lua session tool, or skips the test where it cannot run:
+# not installed, or with the sanitizers' runtimes preloaded, where it hangs before its first line
+# (seen: nothing in 100 s, 0.02 s of CPU).
+need_ardour_lua() {
+  ARDOUR_LUA=$(command -v ardour7-lua) || {
+    echo "SKIP: no ardour7-lua (Debian's ardour package)"
+    exit 77
+  }
+  if [[ ${VIBRATO_SANITIZED:-} == 1 ]]; then
+    echo "SKIP: ardour7-lua does not start with the sanitizers' runtimes preloaded"
+    exit 77
+  fi
+}
