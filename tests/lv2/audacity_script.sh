@@ -219,6 +219,9 @@ lv2file -i in.wav -o lv2file-singer.wav -P Singer "$STEREO" > /dev/null
 run_kind() {
   local kind=$1 profile=$WORK/profile-$1 dirs registered defaults group depth listed settings
   trap stop_audacity EXIT
+  # A run made again starts from nothing: the first run's saved project would make
+  # SaveProject2 ask whether to replace it, in a dialog that no script answers.
+  rm -rf "$profile"
   new_profile "$profile"
   if [[ $kind == LV2 ]]; then
     dirs=("$LIB/lv2" "$WORK/empty")
