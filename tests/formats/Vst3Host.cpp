@@ -6,10 +6,14 @@
 // float WAV). It prints the latency the plug-in reports after activation as "latency N".
 //   --block N          frames per process call (default 512)
 //   --set SYMBOL=VALUE a parameter by its symbol ("rate", "depth_range"), any number
+//   --tempo BPM --beat B a playing transport at BPM, at quarter note B on the first frame,
+//                      moving on with the frames (4/4): each block's process context, as a
+//                      DAW gives it (project time in samples and quarter notes, tempo, metre)
 #include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +140,8 @@ int main(int argc, char** argv) {
     const char* inPath = argv[2];
     const char* outPath = argv[3];
     int32_t block = 512;
+    bool transport = false;
+    double tempo = 120.0, firstBeat = 0.0;
     // DPF's state: the parameters, each its symbol and its value as text, between two markers,
     // every string ending in a null character, and a final 0xFE.
     std::string state("__dpf_parameters_begin__", sizeof "__dpf_parameters_begin__");
@@ -143,6 +149,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--block" && i + 1 < argc) {
             block = std::atoi(argv[++i]);
+        } else if (arg == "--tempo" && i + 1 < argc) {
+            tempo = std::atof(argv[++i]);
+            transport = true;
+        } else if (arg == "--beat" && i + 1 < argc) {
+            firstBeat = std::atof(argv[++i]);
+            transport = true;
         } else if (arg == "--set" && i + 1 < argc) {
             std::string pair = argv[++i];
             const size_t eq = pair.find('=');
@@ -225,6 +237,7 @@ int main(int argc, char** argv) {
     v3_audio_bus_buffers outBus{channels, 0, {outPointers.data()}};
     DroppedChanges dropped{&kChangesMethods, &kQueueMethods};
     auto* outputChanges = reinterpret_cast<v3_param_changes**>(&dropped);
+    int64_t done = 0;
     for (;;) {
         const sf_count_t got = sf_readf_float(in, interleaved.data(), block);
         if (got <= 0) break;
@@ -241,12 +254,31 @@ int main(int argc, char** argv) {
         data.inputs = &inBus;
         data.outputs = &outBus;
         data.output_params = outputChanges;
+        v3_process_context context{};
+        if (transport) {
+            context.state = V3_PROCESS_CTX_PLAYING | V3_PROCESS_CTX_PROJECT_TIME_VALID |
+                            V3_PROCESS_CTX_TEMPO_VALID | V3_PROCESS_CTX_TIME_SIG_VALID |
+                            V3_PROCESS_CTX_CONT_TIME_VALID;
+            context.sample_rate = inInfo.samplerate;
+            const int64_t firstFrame =
+                static_cast<int64_t>(std::llround(firstBeat * 60.0 / tempo * inInfo.samplerate));
+            context.project_time_in_samples = context.continuous_time_in_samples =
+                firstFrame + done;
+            context.project_time_quarters =
+                firstBeat + static_cast<double>(done) * tempo / 60.0 / inInfo.samplerate;
+            context.bar_position_quarters = std::floor(context.project_time_quarters / 4.0) * 4.0;
+            context.bpm = tempo;
+            context.time_sig_numerator = 4;
+            context.time_sig_denom = 4;
+            data.ctx = &context;
+        }
         if (v3_cpp_obj(processor)->process(processor, &data) != V3_OK)
             return Fail("process failed");
         for (size_t f = 0; f < n; ++f) {
             for (int32_t c = 0; c < channels; ++c) interleaved[f * channels + c] = outputs[c][f];
         }
         sf_writef_float(out, interleaved.data(), got);
+        done += got;
     }
     sf_close(in);
     sf_close(out);
