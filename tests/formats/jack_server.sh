@@ -2,7 +2,8 @@
 # Sourced by the tests of the JACK programs after tests/lv2/common.sh, with PERIOD set: an X
 # server and a dummy JACK server of the test's own at 48 kHz and PERIOD frames, both stopped when
 # the test ends, with every process the test starts and adds to pids. stop PID... and stop_last
-# end processes without waiting on one that hangs.
+# end processes without waiting on one that hangs; start_transport and roll play the song through
+# a program and record it (song_recorder).
 # An X server of its own on the first free display, which it names when it is ready (xvfb-run's
 # own exit status is not the script's when cleaning up fails).
 Xvfb -displayfd 1 -screen 0 1024x768x24 > "$WORK/display" 2> "$WORK/xvfb.log" &
@@ -10,9 +11,6 @@ pids=($!)
 for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
 [[ -s $WORK/display ]] || { cat "$WORK/xvfb.log" >&2; fail "Xvfb did not start"; }
 export DISPLAY=:$(head -n 1 "$WORK/display")
-export JACK_DEFAULT_SERVER=vibrato-test-$$
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$PERIOD" > "$WORK/jackd.log" 2>&1 &
-pids+=($!)
 # stop PID...: asks each to end, gives them 5 s, then kills what is left: a program that hangs
 # while it ends must not hold the test (and ctest's output pipe) until its timeout.
 stop() {
@@ -41,4 +39,32 @@ stop_last() {
   stop "${pids[-1]}"
   unset 'pids[-1]'
 }
-jack_wait -w -t 10 > /dev/null || { cat "$WORK/jackd.log" >&2; fail "the dummy JACK server did not start"; }
+start_jack_server "$PERIOD"
+pids+=("$JACKD_PID")
+
+# start_transport: jack_transport, its commands written to TRANSPORT, a FIFO held open until the
+# test ends (it gives up the timebase when its input closes).
+start_transport() {
+  mkfifo "$WORK/transport.fifo"
+  jack_transport < "$WORK/transport.fifo" > "$WORK/transport.log" 2>&1 &
+  pids+=($!)
+  exec {TRANSPORT}> "$WORK/transport.fifo"
+}
+# roll FROM OUT UNTIL PLAY_TO... -- RECORD_FROM...: song.wav played by song frame from frame FROM
+# to UNTIL into the ports PLAY_TO, and the ports RECORD_FROM recorded by song frame into OUT (see
+# tests/formats/SongRecorder.cpp); prints the first rolling cycle's bar, beat and tick when a
+# timebase master gives them.
+roll() {
+  local from=$1 out=$2 until=$3
+  shift 3
+  "$BIN/song_recorder" song.wav "$out" "$until" "$@" > "$out.log" 2>&1 &
+  local recorder=$!
+  for _ in $(seq 300); do grep -qsx ready "$out.log" && break; sleep 0.1; done
+  grep -qsx ready "$out.log" || { cat "$out.log" >&2; fail "song_recorder not ready within 30 s"; }
+  echo "locate $from" >&"$TRANSPORT"
+  echo play >&"$TRANSPORT"
+  wait $recorder || { cat "$out.log" "$WORK/transport.log" >&2; fail "recording from $from failed"; }
+  echo stop >&"$TRANSPORT"
+  grep -qx "from $from" "$out.log" || { cat "$out.log" >&2; fail "the recording did not start at $from"; }
+  grep '^bar ' "$out.log" || true
+}

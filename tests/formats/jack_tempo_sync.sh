@@ -34,29 +34,10 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH - 5)) $((Y + HEIGHT - 5))
 xdotool key Tab Tab Tab Tab Tab space
 
-# jack_transport takes its commands from a FIFO held open until the test ends: it gives up the
-# timebase when its input closes.
-mkfifo transport.fifo
-jack_transport < transport.fifo > transport.log 2>&1 &
-pids+=($!)
-exec {transport}> transport.fifo
-echo master >&"$transport"
-echo "tempo 120" >&"$transport"
+start_transport
+echo master >&"$TRANSPORT"
+echo "tempo 120" >&"$TRANSPORT"
 
-# roll FROM OUT: the song rolled from frame FROM to $until through the program, recorded as OUT.
-roll() {
-  "$BIN/song_recorder" song.wav "$2" "$until" "$client:audio_in_1" "$client:audio_in_2" -- \
-    "$client:audio_out_1" "$client:audio_out_2" > "$2.log" 2>&1 &
-  local recorder=$!
-  for _ in $(seq 300); do grep -qx ready "$2.log" && break; sleep 0.1; done
-  grep -qx ready "$2.log" || { cat "$2.log" >&2; fail "song_recorder not ready within 30 s"; }
-  echo "locate $1" >&"$transport"
-  echo play >&"$transport"
-  wait $recorder || { cat "$2.log" transport.log >&2; fail "recording from $1 failed"; }
-  echo stop >&"$transport"
-  grep -qx "from $1" "$2.log" || { cat "$2.log" >&2; fail "the recording did not start at $1"; }
-  grep '^bar ' "$2.log"
-}
 # offline FROM OUT: the CLAP plug-in with tempo sync from song frame FROM (a quarter note is
 # 24000 frames), on the rest of the input.
 offline() {
@@ -68,7 +49,8 @@ offline() {
 
 warm=1000
 for from in 0 12000; do
-  position=$(roll $from jack-$from.wav)
+  position=$(roll $from jack-$from.wav $until "$client:audio_in_1" "$client:audio_in_2" -- \
+    "$client:audio_out_1" "$client:audio_out_2")
   offline $from clap-$from.wav
   same_audio clap-$from.wav jack-$from.wav --skip $from
   echo "rolled from song frame $from ($position): the program's output is the CLAP plug-in's" \
