@@ -8,7 +8,9 @@
 // UNTIL frames (32-bit float WAV; frames that never rolled stay silent). It prints "ready" once
 // it has played silence for kQuietCycles stopped cycles, so that the program's history holds no
 // earlier run, and at the end the song frame where recording began ("from N") and the first
-// rolling cycle's bar, beat and tick.
+// rolling cycle's bar, beat and tick. A loaded machine can make JACK skip a cycle, and with it a
+// stretch of the song that neither the program nor the recorder saw: the recorder then says where
+// and exits with 75, so that the test rolls again.
 //
 // Two clients: one that plays and one that records, so that JACK runs player, program and
 // recorder in that order within each cycle (one client with both would close a loop, which JACK
@@ -51,6 +53,9 @@ struct Song {
     std::atomic<int> quietCycles{0};
     std::atomic<int64_t> firstRecorded{-1};
     std::atomic<int64_t> recordedUpTo{0};
+    // The first song frame that a rolling cycle passed over, and where the next cycle began.
+    std::atomic<int64_t> skippedFrom{-1};
+    std::atomic<int64_t> skippedTo{-1};
     // The first rolling cycle's position, for the log.
     std::atomic<bool> positionSeen{false};
     jack_position_t firstPosition{};
@@ -80,6 +85,12 @@ int Record(jack_nframes_t frames, void* arg) {
         song->firstPosition = position;
         song->firstRecorded.store(position.frame, std::memory_order_relaxed);
         song->positionSeen.store(true, std::memory_order_release);
+    } else {
+        const int64_t expected = song->recordedUpTo.load(std::memory_order_relaxed);
+        if (position.frame != expected && song->skippedFrom.load(std::memory_order_relaxed) < 0) {
+            song->skippedTo.store(position.frame, std::memory_order_relaxed);
+            song->skippedFrom.store(expected, std::memory_order_relaxed);
+        }
     }
     for (uint32_t c = 0; c < song->channels; ++c) {
         const auto* in =
@@ -174,6 +185,11 @@ int main(int argc, char** argv) {
     jack_client_close(recorder);
     jack_client_close(player);
 
+    if (song.skippedFrom.load() >= 0) {
+        std::printf("skipped: the song went on from frame %" PRId64 " at %" PRId64 "\n",
+                    song.skippedFrom.load(), song.skippedTo.load());
+        return 75;
+    }
     const jack_position_t& first = song.firstPosition;
     std::printf("from %" PRId64 "\n", song.firstRecorded.load(std::memory_order_relaxed));
     if (first.valid & JackPositionBBT) {

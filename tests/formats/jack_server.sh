@@ -53,18 +53,25 @@ start_transport() {
 # roll FROM OUT UNTIL PLAY_TO... -- RECORD_FROM...: song.wav played by song frame from frame FROM
 # to UNTIL into the ports PLAY_TO, and the ports RECORD_FROM recorded by song frame into OUT (see
 # tests/formats/SongRecorder.cpp); prints the first rolling cycle's bar, beat and tick when a
-# timebase master gives them.
+# timebase master gives them. A roll in which JACK skipped a cycle (a loaded machine) is made
+# again, up to three times.
 roll() {
-  local from=$1 out=$2 until=$3
+  local from=$1 out=$2 until=$3 attempt status
   shift 3
-  "$BIN/song_recorder" song.wav "$out" "$until" "$@" > "$out.log" 2>&1 &
-  local recorder=$!
-  for _ in $(seq 300); do grep -qsx ready "$out.log" && break; sleep 0.1; done
-  grep -qsx ready "$out.log" || { cat "$out.log" >&2; fail "song_recorder not ready within 30 s"; }
-  echo "locate $from" >&"$TRANSPORT"
-  echo play >&"$TRANSPORT"
-  wait $recorder || { cat "$out.log" "$WORK/transport.log" >&2; fail "recording from $from failed"; }
-  echo stop >&"$TRANSPORT"
+  for attempt in 1 2 3; do
+    "$BIN/song_recorder" song.wav "$out" "$until" "$@" > "$out.log" 2>&1 &
+    local recorder=$!
+    for _ in $(seq 300); do grep -qsx ready "$out.log" && break; sleep 0.1; done
+    grep -qsx ready "$out.log" || { cat "$out.log" >&2; fail "song_recorder not ready within 30 s"; }
+    echo "locate $from" >&"$TRANSPORT"
+    echo play >&"$TRANSPORT"
+    status=0
+    wait $recorder || status=$?
+    echo stop >&"$TRANSPORT"
+    ((status == 75)) || break
+    echo "note: $(grep '^skipped' "$out.log") (roll $attempt of $out); it rolls again" >&2
+  done
+  ((status == 0)) || { cat "$out.log" "$WORK/transport.log" >&2; fail "recording from $from failed"; }
   grep -qx "from $from" "$out.log" || { cat "$out.log" >&2; fail "the recording did not start at $from"; }
   grep '^bar ' "$out.log" || true
 }

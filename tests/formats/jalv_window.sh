@@ -5,7 +5,8 @@
 # - keys in the window move the plug-in that jalv runs: started at 60 % wet, Tab to Dry/Wet and
 #   Home make jalv's output the input delayed by the latency bit for bit (song_recorder plays and
 #   records by song frame while jack_transport rolls); Tab, Tab and Page Down then take the depth
-#   range down by ten, and the output is the input delayed by the shorter latency of that range.
+#   range down by ten, and the output is the input delayed by the shorter latency of that range,
+#   which JACK then sees on jalv's ports.
 # - the host's change moves the window: a factory preset loaded from jalv.gtk3's Presets menu (by
 #   the keyboard) moves the window's sliders to the preset's values, read from a picture of the
 #   window (the thumbs' pixels).
@@ -111,8 +112,18 @@ for layout in mono stereo; do
   ((latency40 < latency50)) || fail "depth range 40 has $latency40 frames of latency"
   record range40 "$latency40"
   same_audio song.wav range40.wav --skip "$latency40"
+  # jalv tells JACK the plug-in's new latency on its ports.
+  reported=
+  for _ in $(seq 50); do
+    reported=$(jack_lsp -l "$client:${outs[0]}" |
+               sed -n 's/.*port playback latency = \[ \([0-9]*\) .*/\1/p')
+    [[ $reported == "$latency40" ]] && break
+    sleep 0.1
+  done
+  [[ $reported == "$latency40" ]] ||
+    fail "$layout: JACK sees $reported frames of latency on jalv's output, not $latency40"
   echo "$layout: Tab, Tab, Page Down: depth range 40, jalv's output is the input delayed by" \
-       "$latency40 frames"
+       "$latency40 frames, the latency JACK sees on its ports"
 
   # The Presets menu by the keyboard, over jalv.gtk3's menu bar: F10 opens its first menu, Right
   # the Presets menu, whose third entry is the first preset (after Save and Delete), whichever
