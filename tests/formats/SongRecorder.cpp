@@ -6,7 +6,7 @@
 // the ports PLAY_TO (one per channel of IN), and writes what comes from RECORD_FROM at those same
 // song frames of OUT. It ends when the song has rolled up to frame UNTIL, and writes OUT's first
 // UNTIL frames (32-bit float WAV; frames that never rolled stay silent). It prints "ready" once
-// it has played silence for kQuietCycles stopped cycles, so that the program's history holds no
+// it has played silence for kQuietFrames of stopped song, so that the program's history holds no
 // earlier run, and at the end the song frame where recording began ("from N") and the first
 // rolling cycle's bar, beat and tick. A loaded machine can make JACK skip a cycle, and with it a
 // stretch of the song that neither the program nor the recorder saw: the recorder then says where
@@ -30,9 +30,11 @@
 
 namespace {
 
-// More stopped cycles of silence than the longest delay of the vibrato (100 ms) needs, at any
-// period of 64 frames or more.
-constexpr int kQuietCycles = 100;
+// A second of stopped song, silent (at 48 kHz): ten times the longest delay of the vibrato
+// (100 ms), and time for a control that a test has just moved to land exactly on its value (a
+// glide is within 1 % after about 100 ms, and exact after about 0.4 s; seen: a roll begun 0.27 s
+// after a move of the mix differed from the exact samples by the glide's last bits).
+constexpr int64_t kQuietFrames = 48000;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "song_recorder: %s\n", message.c_str());
@@ -50,7 +52,8 @@ struct Song {
     jack_client_t* recorder = nullptr;
     std::vector<jack_port_t*> playPorts;
     std::vector<jack_port_t*> recordPorts;
-    std::atomic<int> quietCycles{0};
+    std::atomic<int64_t> quietFrames{0};
+    std::atomic<bool> shutDown{false};  // JACK closed a client (a zombie: a cycle ran too long)
     std::atomic<int64_t> firstRecorded{-1};
     std::atomic<int64_t> recordedUpTo{0};
     // The first song frame that a rolling cycle passed over, and where the next cycle began.
@@ -65,7 +68,7 @@ int Play(jack_nframes_t frames, void* arg) {
     auto* song = static_cast<Song*>(arg);
     jack_position_t position;
     const bool rolling = jack_transport_query(song->player, &position) == JackTransportRolling;
-    if (!rolling) song->quietCycles.fetch_add(1, std::memory_order_relaxed);
+    if (!rolling) song->quietFrames.fetch_add(frames, std::memory_order_relaxed);
     for (uint32_t c = 0; c < song->channels; ++c) {
         auto* out = static_cast<float*>(jack_port_get_buffer(song->playPorts[c], frames));
         for (jack_nframes_t i = 0; i < frames; ++i) {
@@ -75,6 +78,10 @@ int Play(jack_nframes_t frames, void* arg) {
         }
     }
     return 0;
+}
+
+void ShutDown(void* arg) {
+    static_cast<Song*>(arg)->shutDown.store(true);
 }
 
 int Record(jack_nframes_t frames, void* arg) {
@@ -153,6 +160,8 @@ int main(int argc, char** argv) {
     }
     jack_set_process_callback(player, Play, &song);
     jack_set_process_callback(recorder, Record, &song);
+    jack_on_shutdown(player, ShutDown, &song);
+    jack_on_shutdown(recorder, ShutDown, &song);
     if (jack_activate(player) != 0 || jack_activate(recorder) != 0) return Fail("cannot activate");
     for (uint32_t c = 0; c < song.channels; ++c) {
         if (jack_connect(player, jack_port_name(song.playPorts[c]), playTo[c].c_str()) != 0 ||
@@ -163,16 +172,18 @@ int main(int argc, char** argv) {
     }
     // The test rolls the transport only after "ready"; a minute is far more than any run takes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (song.quietCycles.load(std::memory_order_relaxed) < kQuietCycles) {
+    while (song.quietFrames.load(std::memory_order_relaxed) < kQuietFrames) {
+        if (song.shutDown.load()) return Fail("JACK closed the clients");
         if (std::chrono::steady_clock::now() > deadline) {
-            return Fail("the transport did not stay stopped for " + std::to_string(kQuietCycles) +
-                        " cycles within 60 s");
+            return Fail("the transport did not stay stopped for " + std::to_string(kQuietFrames) +
+                        " frames within 60 s");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::printf("ready\n");
     std::fflush(stdout);
     while (song.recordedUpTo.load(std::memory_order_acquire) < song.until) {
+        if (song.shutDown.load()) return Fail("JACK closed the clients");
         if (std::chrono::steady_clock::now() > deadline) {
             return Fail("the song did not roll to frame " + std::to_string(song.until) +
                         " within 60 s (it is at " +

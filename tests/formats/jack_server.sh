@@ -54,15 +54,20 @@ start_transport() {
 # to UNTIL into the ports PLAY_TO, and the ports RECORD_FROM recorded by song frame into OUT (see
 # tests/formats/SongRecorder.cpp); prints the first rolling cycle's bar, beat and tick when a
 # timebase master gives them. A roll in which JACK skipped a cycle (a loaded machine) is made
-# again, up to three times.
+# again, up to five times.
 roll() {
   local from=$1 out=$2 until=$3 attempt status
   shift 3
-  for attempt in 1 2 3; do
+  for attempt in 1 2 3 4 5; do
     "$BIN/song_recorder" song.wav "$out" "$until" "$@" > "$out.log" 2>&1 &
     local recorder=$!
-    for _ in $(seq 300); do grep -qsx ready "$out.log" && break; sleep 0.1; done
-    grep -qsx ready "$out.log" || { cat "$out.log" >&2; fail "song_recorder not ready within 30 s"; }
+    # (song_recorder gives up by itself within a minute, and says why.)
+    for _ in $(seq 900); do
+      grep -qsx ready "$out.log" && break
+      kill -0 $recorder 2> /dev/null || break
+      sleep 0.1
+    done
+    grep -qsx ready "$out.log" || { cat "$out.log" >&2; fail "song_recorder did not get ready"; }
     echo "locate $from" >&"$TRANSPORT"
     echo play >&"$TRANSPORT"
     status=0

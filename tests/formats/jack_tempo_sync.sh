@@ -11,10 +11,11 @@
 source "$(dirname "$0")/../lv2/common.sh"
 command -v jack_transport > /dev/null || { echo "SKIP: no jack_transport (jackd2)"; exit 77; }
 # jack_transport counts whole ticks, 1920 a beat, and moves its position on by whole ticks each
-# cycle, dropping the rest: a period of 375 frames is 30 ticks at 120 bpm and 48 kHz, so its
+# cycle, dropping the rest: a period of 1500 frames is 120 ticks at 120 bpm and 48 kHz, so its
 # bar, beat and tick stay on the song's frames (at 128 frames a cycle is 10.24 ticks, and its
-# position falls behind the frames by 3 frames a cycle).
-PERIOD=375
+# position falls behind the frames by 3 frames a cycle). Long periods also make a loaded machine
+# skip fewer cycles.
+PERIOD=1500
 source "$(dirname "$0")/jack_server.sh"
 
 cd "$WORK"

@@ -17,7 +17,8 @@ if [[ ${VIBRATO_SANITIZED:-} == 1 ]]; then
   echo "SKIP: jalv.gtk3 shows no window with the sanitizers' runtimes preloaded"
   exit 77
 fi
-PERIOD=128
+# Long periods: a loaded machine makes JACK skip short ones more often.
+PERIOD=1024
 source "$(dirname "$0")/jack_server.sh"
 
 cd "$WORK"

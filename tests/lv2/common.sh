@@ -56,13 +56,14 @@ need_ardour_lua() {
 # for the whole machine, and a server that dies without signing off (killed) keeps its entry until
 # a server of the same name starts: named after the build tree, the server of a run takes back
 # the entry that an earlier, killed run left. A start that fails (the table held by servers that
-# run, or two servers starting at once) is tried again for a minute.
+# run, or two servers starting at once) is tried again for a minute. A client may take 10 s over a
+# cycle before the server closes it (500 ms by default, which a loaded machine overruns).
 start_jack_server() {
   export JACK_DEFAULT_SERVER=vibrato-test-$(cksum <<< "$BIN" | cut -d ' ' -f 1)
   export JACK_NO_AUDIO_RESERVATION=1
   local deadline=$((SECONDS + 60))
   for (( ; ; )); do
-    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$1" \
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -t 10000 -d dummy -r 48000 -p "$1" \
       > "$WORK/jackd.log" 2>&1 &
     JACKD_PID=$!
     for _ in $(seq 100); do
