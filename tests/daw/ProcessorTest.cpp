@@ -363,21 +363,32 @@ TEST(DawProcessor, MovesFasterThanTheDipStayWithinTheClickBar) {
 // A move of the depth range or of the synced phase dips the output and lands whole: the latency
 // is the new range's from the move on, and once the dip is over the samples are those of a
 // stream that ran with the new controls from its start (the same history, a free phase summed
-// the same way, a synced phase taken from the same song frame), bit for bit.
+// the same way, a synced phase taken from the same song frame), bit for bit. Where the wet tap
+// is silent, a new synced phase is not heard and lands at once, without a dip.
 TEST(DawProcessor, AMoveThatDipsLandsOnTheNewControlsExactly) {
-    const Move moves[] = {
-        {"depth range 30 -> 60 at mix 100", InRange(With(100, 30), 30), With(100, 30)},
-        {"depth range 60 -> 30 at mix 0", With(0, 30), InRange(With(0, 30), 30)},
-        {"depth range 100 -> 1, bypassed", InRange(With(50, 60, 5, false), 100),
-         InRange(With(50, 60, 5, false), 1)},
-        {"sync on", With(100, 30), Synced(With(100, 30), 2)},
-        {"note value 1/4 -> 1/8.", Synced(With(50, 60), 2), Synced(With(50, 60), 9)},
+    struct Case {
+        Move move;
+        bool dips;
+    };
+    const Case cases[] = {
+        {{"depth range 30 -> 60 at mix 100", InRange(With(100, 30), 30), With(100, 30)}, true},
+        {{"depth range 60 -> 30 at mix 0", With(0, 30), InRange(With(0, 30), 30)}, true},
+        {{"depth range 100 -> 1, bypassed", InRange(With(50, 60, 5, false), 100),
+          InRange(With(50, 60, 5, false), 1)},
+         true},
+        {{"sync on", With(100, 30), Synced(With(100, 30), 2)}, true},
+        {{"note value 1/4 -> 1/8.", Synced(With(50, 60), 2), Synced(With(50, 60), 9)}, true},
+        {{"sync on at mix 0", With(0, 30), Synced(With(0, 30), 2)}, false},
+        {{"note value 1/4 -> 1/16, bypassed", Synced(With(50, 30, 5, false), 2),
+          Synced(With(50, 30, 5, false), 4)},
+         false},
     };
     const size_t rate = 48000;
     const std::vector<float> input = Signal(80000, 0.019);
-    // Within a tenth of a second the dip is over.
-    const size_t dip = rate / 10;
-    for (const Move& move : moves) {
+    for (const Case& c : cases) {
+        const Move& move = c.move;
+        // Within a tenth of a second the dip is over.
+        const size_t dip = c.dips ? rate / 10 : 0;
         for (size_t block : {1u, 64u, 4096u}) {
             SCOPED_TRACE(std::string(move.name) + ", blocks of " + std::to_string(block));
             const auto render = [&](const Controls& first, const Controls* later, size_t& moved) {
@@ -402,7 +413,9 @@ TEST(DawProcessor, AMoveThatDipsLandsOnTheNewControlsExactly) {
                                    before.begin()));
             EXPECT_TRUE(std::equal(moving.begin() + static_cast<long>(moved + dip), moving.end(),
                                    after.begin() + static_cast<long>(moved + dip)));
-            EXPECT_NE(moving, after);
+            if (c.dips) {
+                EXPECT_NE(moving, after);
+            }
         }
     }
 }
