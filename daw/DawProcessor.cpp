@@ -32,7 +32,7 @@ constexpr double kGlideSeconds = 0.015;
 
 // Each half of the dip that hides a move of the depth range or of the synced phase: short enough
 // to sound like a switch, long enough that the fades stand less out than the glides do on the
-// click measure.
+// click measure (at worst +22, +9.4, +4.7 and +1.5 dB for fades of 1, 2, 3 and 5 ms).
 constexpr double kDuckSeconds = 0.005;
 
 const float kSilence[kHistoryMaxAppend] = {};
