@@ -17,6 +17,8 @@
 #include "host/ContainerLimits.h"
 #include "host/DeclaredLength.h"
 #include "host/Errors.h"
+#include "host/MpegStream.h"
+#include "host/MutedStandardError.h"
 
 namespace host {
 
@@ -63,29 +65,6 @@ bool AudioChunkIsCut(SNDFILE* file, const SF_INFO& info) {
             continue;
         }
         return size.datalen - chunk.before > *held;
-    }
-    return false;
-}
-// An MPEG stream tells its length only in a Xing, Info or VBRI tag in its first frame (after an
-// ID3v2 tag, if any); without one libsndfile estimates the length from the file's size.
-bool MpegTellsItsLength(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    unsigned char header[10] = {};
-    long start = 0;
-    if (std::fread(header, 1, sizeof header, file) == sizeof header &&
-        std::memcmp(header, "ID3", 3) == 0) {
-        // The tag's size: four 7-bit bytes, the header and any footer not counted.
-        start = 10 + ((header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 |
-                      (header[8] & 0x7F) << 7 | (header[9] & 0x7F));
-        if (header[5] & 0x10) start += 10;
-    }
-    std::string frame(2048, '\0');
-    std::fseek(file, start, SEEK_SET);
-    frame.resize(std::fread(frame.data(), 1, frame.size(), file));
-    std::fclose(file);
-    for (const char* tag : {"Xing", "Info", "VBRI"}) {
-        if (frame.find(tag) != std::string::npos) return true;
     }
     return false;
 }
@@ -140,7 +119,10 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw HostError(WithErrno("cannot read " + path, errno));
 
-    file_.reset(sf_open_fd(fd, SFM_READ, &info_, SF_TRUE));
+    {
+        const MutedStandardError quiet;
+        file_.reset(sf_open_fd(fd, SFM_READ, &info_, SF_TRUE));
+    }
     if (!file_) {
         throw HostError(path + " is not an audio file that can be read: " + SndfileReason(nullptr) +
                         "; name an audio file");
@@ -153,8 +135,18 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
             throw HostError(path + " is truncated: " + cut + "; use a complete copy");
         }
     }
-    lengthPromised_ = lengthKnown() && ((info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG ||
-                                        MpegTellsItsLength(path));
+    const bool mpeg = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    lengthPromised_ = lengthKnown() && (!mpeg || MpegTellsItsLength(path));
+    if (const double after = mpeg && lengthPromised_ ? MpegSecondsAfterItsTag(path) : 0;
+        after > 0) {
+        const double counted = static_cast<double>(info_.frames) / info_.samplerate;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "%.1f s of MPEG audio follow the %.1f s its Xing header counts (files "
+                      "joined?); only the first %.1f s are processed",
+                      after, counted, counted);
+        warning_ = path + ": " + text;
+    }
     if (info_.channels > kMaxChannels) {
         throw HostError(path + " has " + std::to_string(info_.channels) +
                         " channels; the plug-in processes at most " + std::to_string(kMaxChannels));

@@ -34,11 +34,14 @@ class AudioInput {
     // True when the length is the one the file's header gives, not libsndfile's estimate (an MPEG
     // stream without a length tag), so that fewer frames mean the file is cut short.
     bool lengthPromised() const { return lengthPromised_; }
+    // What the user should know of the input that is no reason to refuse it, or empty.
+    const std::string& warning() const { return warning_; }
 
   private:
     std::string path_;
     SF_INFO info_{};
     bool lengthPromised_ = false;
+    std::string warning_;
     SndfileHandle file_;
 };
 

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: ISC
+#include "host/MpegStream.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Where the frames begin: after the ID3v2 tag, whose size is four 7-bit bytes with the header
+// and any footer not counted.
+long AudioStart(std::FILE* file) {
+    unsigned char header[10] = {};
+    std::fseek(file, 0, SEEK_SET);
+    if (std::fread(header, 1, sizeof header, file) != sizeof header ||
+        std::memcmp(header, "ID3", 3) != 0) {
+        return 0;
+    }
+    long start = 10 + ((header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 |
+                       (header[8] & 0x7F) << 7 | (header[9] & 0x7F));
+    if (header[5] & 0x10) start += 10;
+    return start;
+}
+
+uint32_t BigEndian(const unsigned char* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// One frame header of MPEG 1, 2 or 2.5, layer I, II or III.
+struct Frame {
+    long bytes;   // the whole frame, header included
+    int samples;  // per channel
+    int sampleRate;
+    bool mono;
+    bool mpeg1;
+};
+
+std::optional<Frame> FrameAt(const unsigned char* h) {
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return std::nullopt;
+    const int version = (h[1] >> 3) & 3;  // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+    const int layer = 4 - ((h[1] >> 1) & 3);
+    const int bitrateIndex = h[2] >> 4;
+    const int rateIndex = (h[2] >> 2) & 3;
+    // Free-format streams (bitrate 0) have no size in their headers and are not followed.
+    if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) {
+        return std::nullopt;
+    }
+    static constexpr int kKbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static constexpr int kRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const long bitsPerSecond = 1000L * kKbps[mpeg1 ? 0 : 1][layer - 1][bitrateIndex];
+    const int padding = (h[2] >> 1) & 1;
+    const int samples = layer == 1 ? 384 : layer == 3 && !mpeg1 ? 576 : 1152;
+    // Layer I counts in slots of four bytes.
+    const long bytes = layer == 1 ? (12 * bitsPerSecond / rate + padding) * 4
+                                  : samples / 8 * bitsPerSecond / rate + padding;
+    return Frame{bytes, samples, rate, (h[3] >> 6) == 3, mpeg1};
+}
+
+std::optional<Frame> ReadFrame(std::FILE* file, long at) {
+    unsigned char header[4];
+    if (std::fseek(file, at, SEEK_SET) != 0 ||
+        std::fread(header, 1, sizeof header, file) != sizeof header) {
+        return std::nullopt;
+    }
+    return FrameAt(header);
+}
+// The Xing or Info tag (its name, flags and the fields after them) that a frame `frame` at `at`
+// carries after its side information, or false.
+bool ReadLengthTag(std::FILE* file, long at, const Frame& frame, unsigned char (&tag)[16]) {
+    const long tagAt = at + 4 + (frame.mpeg1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17));
+    return std::fseek(file, tagAt, SEEK_SET) == 0 &&
+           std::fread(tag, 1, sizeof tag, file) == sizeof tag &&
+           (std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0);
+}
+}  // namespace
+
+bool MpegTellsItsLength(const std::string& path) {
+    const File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    std::string frame(2048, '\0');
+    std::fseek(file.get(), AudioStart(file.get()), SEEK_SET);
+    frame.resize(std::fread(frame.data(), 1, frame.size(), file.get()));
+    for (const char* tag : {"Xing", "Info", "VBRI"}) {
+        if (frame.find(tag) != std::string::npos) return true;
+    }
+    return false;
+}
+
+double MpegSecondsAfterItsTag(const std::string& path) {
+    const File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return 0;
+    long at = AudioStart(file.get());
+    const std::optional<Frame> first = ReadFrame(file.get(), at);
+    if (!first) return 0;
+    unsigned char tag[16];
+    if (!ReadLengthTag(file.get(), at, *first, tag)) return 0;
+    const uint32_t flags = BigEndian(tag + 4);
+    if ((flags & 1) == 0) return 0;
+    // The frames the tag counts, its own not among them, one after the other; a stream that
+    // loses its way before their end (damaged) tells nothing.
+    at += first->bytes;
+    for (uint32_t left = BigEndian(tag + 8); left > 0; --left) {
+        const std::optional<Frame> frame = ReadFrame(file.get(), at);
+        if (!frame) return 0;
+        at += frame->bytes;
+    }
+    // What follows, for as long as frames follow each other: a single header that happens to be
+    // there among other data (an ID3v1 or APE tag, junk) is no stream.
+    long frames = 0;
+    double seconds = 0;
+    while (const std::optional<Frame> frame = ReadFrame(file.get(), at)) {
+        // The next stream's own tag frame holds no audio.
+        if (frames++ > 0 || !ReadLengthTag(file.get(), at, *frame, tag)) {
+            seconds += static_cast<double>(frame->samples) / frame->sampleRate;
+        }
+        at += frame->bytes;
+    }
+    return frames >= 2 ? seconds : 0;
+}
+
+}  // namespace host

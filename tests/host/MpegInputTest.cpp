@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: ISC
+// MP3 inputs whose Xing header counts other bytes than the stream has. libmpg123 remarks on that
+// on standard error ("fuzzy seeking may be even more fuzzy"), which is nothing to vibrato-host,
+// which never seeks; only audio left unread is worth a word of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/AudioFixtures.h"
+#include "tests/host/HostRun.h"
+
+namespace hosttest {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+// The byte count of the Xing or Info tag that our MP3 writer puts in the first frame: after the
+// tag's name come its flags (frames, bytes, table of contents and quality: 0xF), then the
+// frame count, then the byte count.
+size_t ByteCountAt(const std::string& mp3) {
+    size_t tag = mp3.find("Xing");
+    if (tag == std::string::npos) tag = mp3.find("Info");
+    EXPECT_NE(tag, std::string::npos);
+    EXPECT_EQ(mp3.substr(tag + 4, 4), std::string("\0\0\0\x0F", 4));
+    return tag + 12;
+}
+
+uint32_t ByteCount(const std::string& mp3) {
+    const size_t at = ByteCountAt(mp3);
+    uint32_t count = 0;
+    for (int i = 0; i < 4; ++i) count = count << 8 | static_cast<unsigned char>(mp3[at + i]);
+    return count;
+}
+
+std::string WithByteCount(std::string mp3, uint32_t count) {
+    const size_t at = ByteCountAt(mp3);
+    for (int i = 0; i < 4; ++i) mp3[at + i] = static_cast<char>(count >> (24 - 8 * i));
+    return mp3;
+}
+
+// An ID3v2.4 tag of `size` bytes after its header, all padding.
+std::string Id3v2Tag(uint32_t size) {
+    std::string tag("ID3\x04\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0}) tag += static_cast<char>((size >> shift) & 0x7F);
+    return tag + std::string(size, '\0');
+}
+
+class MpegInputTest : public HostTest {
+  protected:
+    std::string Mp3(int64_t frames) {
+        WriteAudio(Path("made.mp3"), Tones(2, kRate, frames), kMp3);
+        const std::string bytes = ReadWholeFile(Path("made.mp3"));
+        std::filesystem::remove(Path("made.mp3"));
+        return bytes;
+    }
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
+    }
+};
+
+TEST_F(MpegInputTest, ByteCountsOffTheStreamSayNothingAndAudioLeftUnreadIsNamed) {
+    const std::string mp3 = Mp3(kRate);
+    ASSERT_EQ(ByteCount(mp3), mp3.size()) << "the writer counts the whole stream";
+    const std::string other(mp3.size() / 5, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string warning;  // after "vibrato-host: warning: <path>: "
+    } rows[] = {
+        {"a byte count a third too large", WithByteCount(mp3, mp3.size() * 4 / 3), ""},
+        {"a byte count a third too small", WithByteCount(mp3, mp3.size() * 2 / 3), ""},
+        {"other data after the stream", mp3 + other, ""},
+        {"other data after the stream and an ID3v2 tag before it", Id3v2Tag(4000) + mp3 + other,
+         ""},
+        {"two files joined", mp3 + mp3,
+         "1.0 s of MPEG audio follow the 1.0 s its Xing header counts (files joined?); only the "
+         "first 1.0 s are processed"},
+        {"three files joined behind an ID3v2 tag", Id3v2Tag(4000) + mp3 + mp3 + mp3,
+         "2.1 s of MPEG audio follow the 1.0 s its Xing header counts (files joined?); only the "
+         "first 1.0 s are processed"},
+    };
+    Write("alone.mp3", mp3);
+    ASSERT_EQ(Run({"process", Path("alone.mp3"), Path("alone.wav"), "-q"}).err, "");
+    const int64_t aloneFrames = ReadAudio(Path("alone.wav")).frames();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Write("in.mp3", row.bytes);
+        const std::string expected =
+            row.warning.empty()
+                ? ""
+                : "vibrato-host: warning: " + Path("in.mp3").string() + ": " + row.warning + "\n";
+        // One file, and the same file in a batch, which also opens it to count the frames of all.
+        const HostResult one = Run({"process", Path("in.mp3"), Path("out.wav"), "-q"});
+        EXPECT_EQ(one.exitCode, 0);
+        EXPECT_EQ(one.err, expected);
+        EXPECT_EQ(ReadAudio(Path("out.wav")).frames(), aloneFrames);
+        const HostResult batch =
+            Run({"process", Path("in.mp3"), "-o", Path("batch"), "--format", "wav", "-q"});
+        EXPECT_EQ(batch.exitCode, 0);
+        EXPECT_EQ(batch.err, expected);
+        EXPECT_EQ(ReadAudio(Path("batch/in.wav")).frames(), aloneFrames);
+    }
+}
+
+}  // namespace
+}  // namespace hosttest
