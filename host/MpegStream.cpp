@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -72,20 +74,43 @@ std::optional<Frame> FrameAt(const unsigned char* h) {
     return Frame{bytes, samples, rate, (h[3] >> 6) == 3, mpeg1};
 }
 
-std::optional<Frame> ReadFrame(std::FILE* file, long at) {
-    unsigned char header[4];
-    if (std::fseek(file, at, SEEK_SET) != 0 ||
-        std::fread(header, 1, sizeof header, file) != sizeof header) {
-        return std::nullopt;
+// The file's bytes at offsets that only grow, read in large pieces: a frame's header is 4 bytes
+// every few hundred, and a seek for each would read the file many times over.
+class ForwardReader {
+  public:
+    explicit ForwardReader(std::FILE* file) : file_(file) {}
+
+    // Copies the `count` bytes at `at` into `out`; false where the file has not that many.
+    bool Read(long at, unsigned char* out, size_t count) {
+        if (at < start_ || at - start_ + count > piece_.size()) {
+            if (std::fseek(file_, at, SEEK_SET) != 0) return false;
+            piece_.resize(kPieceBytes);
+            piece_.resize(std::fread(piece_.data(), 1, piece_.size(), file_));
+            start_ = at;
+            if (count > piece_.size()) return false;
+        }
+        std::memcpy(out, piece_.data() + (at - start_), count);
+        return true;
     }
+
+  private:
+    static constexpr size_t kPieceBytes = 1 << 16;
+    std::FILE* file_;
+    std::vector<unsigned char> piece_;
+    long start_ = 0;
+};
+
+std::optional<Frame> ReadFrame(ForwardReader& bytes, long at) {
+    unsigned char header[4];
+    if (!bytes.Read(at, header, sizeof header)) return std::nullopt;
     return FrameAt(header);
 }
+
 // The Xing or Info tag (its name, flags and the fields after them) that a frame `frame` at `at`
 // carries after its side information, or false.
-bool ReadLengthTag(std::FILE* file, long at, const Frame& frame, unsigned char (&tag)[16]) {
+bool ReadLengthTag(ForwardReader& bytes, long at, const Frame& frame, unsigned char (&tag)[16]) {
     const long tagAt = at + 4 + (frame.mpeg1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17));
-    return std::fseek(file, tagAt, SEEK_SET) == 0 &&
-           std::fread(tag, 1, sizeof tag, file) == sizeof tag &&
+    return bytes.Read(tagAt, tag, sizeof tag) &&
            (std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0);
 }
 }  // namespace
@@ -106,17 +131,18 @@ double MpegSecondsAfterItsTag(const std::string& path) {
     const File file(std::fopen(path.c_str(), "rb"));
     if (!file) return 0;
     long at = AudioStart(file.get());
-    const std::optional<Frame> first = ReadFrame(file.get(), at);
+    ForwardReader bytes(file.get());
+    const std::optional<Frame> first = ReadFrame(bytes, at);
     if (!first) return 0;
     unsigned char tag[16];
-    if (!ReadLengthTag(file.get(), at, *first, tag)) return 0;
+    if (!ReadLengthTag(bytes, at, *first, tag)) return 0;
     const uint32_t flags = BigEndian(tag + 4);
     if ((flags & 1) == 0) return 0;
     // The frames the tag counts, its own not among them, one after the other; a stream that
     // loses its way before their end (damaged) tells nothing.
     at += first->bytes;
     for (uint32_t left = BigEndian(tag + 8); left > 0; --left) {
-        const std::optional<Frame> frame = ReadFrame(file.get(), at);
+        const std::optional<Frame> frame = ReadFrame(bytes, at);
         if (!frame) return 0;
         at += frame->bytes;
     }
@@ -124,9 +150,9 @@ double MpegSecondsAfterItsTag(const std::string& path) {
     // there among other data (an ID3v1 or APE tag, junk) is no stream.
     long frames = 0;
     double seconds = 0;
-    while (const std::optional<Frame> frame = ReadFrame(file.get(), at)) {
+    while (const std::optional<Frame> frame = ReadFrame(bytes, at)) {
         // The next stream's own tag frame holds no audio.
-        if (frames++ > 0 || !ReadLengthTag(file.get(), at, *frame, tag)) {
+        if (frames++ > 0 || !ReadLengthTag(bytes, at, *frame, tag)) {
             seconds += static_cast<double>(frame->samples) / frame->sampleRate;
         }
         at += frame->bytes;
