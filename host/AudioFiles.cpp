@@ -68,6 +68,46 @@ bool AudioChunkIsCut(SNDFILE* file, const SF_INFO& info) {
     }
     return false;
 }
+}  // namespace
+
+// An MPEG file that libsndfile reads as one whose end cannot be sought. Without a Xing or Info
+// header libmpg123 learns the stream's size by seeking to the end, and estimates the length from
+// it and the first frame's bit rate; libsndfile then stops reading at that estimate, which for a
+// variable bit rate can be a fraction of the audio. Refused that seek, libmpg123 knows no length,
+// and libsndfile reads to the end.
+class UnsizedFile {
+  public:
+    explicit UnsizedFile(int fd) : fd_(fd) {}
+    ~UnsizedFile() { close(fd_); }
+    UnsizedFile(const UnsizedFile&) = delete;
+    UnsizedFile& operator=(const UnsizedFile&) = delete;
+
+    // Reads through `io` with this object as the user data.
+    static SF_VIRTUAL_IO io;
+
+  private:
+    static int Fd(void* file) { return static_cast<UnsizedFile*>(file)->fd_; }
+    static sf_count_t Length(void* file) {
+        struct stat status {};
+        return fstat(Fd(file), &status) == 0 ? status.st_size : -1;
+    }
+    static sf_count_t Seek(sf_count_t offset, int whence, void* file) {
+        return whence == SEEK_END ? -1 : lseek(Fd(file), offset, whence);
+    }
+    static sf_count_t Read(void* bytes, sf_count_t count, void* file) {
+        ssize_t got;
+        do {
+            got = read(Fd(file), bytes, static_cast<size_t>(count));
+        } while (got < 0 && errno == EINTR);
+        return got < 0 ? 0 : got;
+    }
+    static sf_count_t Tell(void* file) { return lseek(Fd(file), 0, SEEK_CUR); }
+
+    int fd_;
+};
+SF_VIRTUAL_IO UnsizedFile::io{Length, Seek, Read, nullptr, Tell};
+
+namespace {
 // Records with room for the longest coding history and tag text a file may carry.
 typedef SF_BROADCAST_INFO_VAR(16384) BroadcastInfo;
 typedef SF_CART_INFO_VAR(16384) CartInfo;
@@ -127,6 +167,26 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
         throw HostError(path + " is not an audio file that can be read: " + SndfileReason(nullptr) +
                         "; name an audio file");
     }
+    const bool mpeg = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const bool tagged = mpeg && MpegTellsItsLength(path);
+    if (mpeg && !tagged && S_ISREG(status.st_mode)) {
+        const int again = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (again < 0) throw HostError(WithErrno("cannot read " + path, errno));
+        auto unsized = std::make_unique<UnsizedFile>(again);
+        SF_INFO info{};
+        SNDFILE* reopened = nullptr;
+        {
+            const MutedStandardError quiet;
+            reopened = sf_open_virtual(&UnsizedFile::io, SFM_READ, &info, unsized.get());
+        }
+        if (reopened == nullptr) {
+            throw HostError(path + " is not an audio file that can be read: " +
+                            SndfileReason(nullptr) + "; name an audio file");
+        }
+        file_.reset(reopened);
+        unsized_ = std::move(unsized);
+        info_ = info;
+    }
     if (S_ISREG(status.st_mode)) {
         const char* cut = AudioChunkIsCut(file_.get(), info_)
                               ? "its header promises more audio than the file holds"
@@ -135,9 +195,8 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
             throw HostError(path + " is truncated: " + cut + "; use a complete copy");
         }
     }
-    const bool mpeg = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-    lengthPromised_ = lengthKnown() && (!mpeg || MpegTellsItsLength(path));
-    if (const double after = mpeg && lengthPromised_ ? MpegSecondsAfterItsTag(path) : 0;
+    lengthPromised_ = lengthKnown() && (!mpeg || tagged);
+    if (const double after = tagged && lengthPromised_ ? MpegSecondsAfterItsTag(path) : 0;
         after > 0) {
         const double counted = static_cast<double>(info_.frames) / info_.samplerate;
         char text[160];
@@ -152,6 +211,8 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
                         " channels; the plug-in processes at most " + std::to_string(kMaxChannels));
     }
 }
+
+AudioInput::~AudioInput() = default;
 
 std::string DiskFailure(int savedErrno) {
     switch (savedErrno) {

@@ -20,6 +20,7 @@
 #include "host/AudioFiles.h"
 #include "host/Cores.h"
 #include "host/Errors.h"
+#include "host/MpegStream.h"
 #include "host/MutedStandardError.h"
 #include "host/OutputFormat.h"
 #include "host/PendingOutput.h"
@@ -123,6 +124,12 @@ int64_t TotalFrames(const std::vector<Job>& jobs, const EffectSettings& preset, 
         if (file == nullptr) continue;  // its own run reports why
         sf_close(file);
         if (info.frames < 0 || info.frames == SF_COUNT_MAX) return -1;
+        // An MPEG file without a length tag gives an estimate here; its own run reads it to its
+        // end, its length unknown (AudioInput).
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+            !MpegTellsItsLength(job.input)) {
+            return -1;
+        }
         total += info.frames + (tail ? LongestDelayFrames(preset, info.samplerate) : 0);
     }
     return total;

@@ -115,33 +115,42 @@ bool ReadLengthTag(ForwardReader& bytes, long at, const Frame& frame, unsigned c
 }
 }  // namespace
 
+namespace {
+// The first frame, where the frames begin, and the frame count its Xing or Info tag gives.
+struct CountedStream {
+    long start;
+    Frame first;
+    uint32_t frames;  // the tag's own frame not among them
+};
+
+std::optional<CountedStream> ReadCountedStream(std::FILE* file, ForwardReader& bytes) {
+    const long start = AudioStart(file);
+    const std::optional<Frame> first = ReadFrame(bytes, start);
+    unsigned char tag[16];
+    if (!first || !ReadLengthTag(bytes, start, *first, tag) || (BigEndian(tag + 4) & 1) == 0) {
+        return std::nullopt;
+    }
+    return CountedStream{start, *first, BigEndian(tag + 8)};
+}
+}  // namespace
+
 bool MpegTellsItsLength(const std::string& path) {
     const File file(std::fopen(path.c_str(), "rb"));
     if (!file) return false;
-    std::string frame(2048, '\0');
-    std::fseek(file.get(), AudioStart(file.get()), SEEK_SET);
-    frame.resize(std::fread(frame.data(), 1, frame.size(), file.get()));
-    for (const char* tag : {"Xing", "Info", "VBRI"}) {
-        if (frame.find(tag) != std::string::npos) return true;
-    }
-    return false;
+    ForwardReader bytes(file.get());
+    return ReadCountedStream(file.get(), bytes).has_value();
 }
 
 double MpegSecondsAfterItsTag(const std::string& path) {
     const File file(std::fopen(path.c_str(), "rb"));
     if (!file) return 0;
-    long at = AudioStart(file.get());
     ForwardReader bytes(file.get());
-    const std::optional<Frame> first = ReadFrame(bytes, at);
-    if (!first) return 0;
-    unsigned char tag[16];
-    if (!ReadLengthTag(bytes, at, *first, tag)) return 0;
-    const uint32_t flags = BigEndian(tag + 4);
-    if ((flags & 1) == 0) return 0;
-    // The frames the tag counts, its own not among them, one after the other; a stream that
-    // loses its way before their end (damaged) tells nothing.
-    at += first->bytes;
-    for (uint32_t left = BigEndian(tag + 8); left > 0; --left) {
+    const std::optional<CountedStream> stream = ReadCountedStream(file.get(), bytes);
+    if (!stream) return 0;
+    // The frames the tag counts, one after the other; a stream that loses its way before their
+    // end (damaged) tells nothing.
+    long at = stream->start + stream->first.bytes;
+    for (uint32_t left = stream->frames; left > 0; --left) {
         const std::optional<Frame> frame = ReadFrame(bytes, at);
         if (!frame) return 0;
         at += frame->bytes;
@@ -150,6 +159,7 @@ double MpegSecondsAfterItsTag(const std::string& path) {
     // there among other data (an ID3v1 or APE tag, junk) is no stream.
     long frames = 0;
     double seconds = 0;
+    unsigned char tag[16];
     while (const std::optional<Frame> frame = ReadFrame(bytes, at)) {
         // The next stream's own tag frame holds no audio.
         if (frames++ > 0 || !ReadLengthTag(bytes, at, *frame, tag)) {

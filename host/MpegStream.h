@@ -6,8 +6,9 @@
 
 namespace host {
 
-// Whether a Xing, Info or VBRI tag in the first frame (after an ID3v2 tag, if any) gives the
-// stream's length; without one libsndfile estimates the length from the file's size.
+// Whether a Xing or Info tag in the first frame (after an ID3v2 tag, if any) counts the stream's
+// frames. libmpg123, which decodes MPEG for libsndfile, knows the length from nothing else (it
+// reads no VBRI tag); without one libsndfile can only estimate it from the file's size.
 bool MpegTellsItsLength(const std::string& path);
 
 // The seconds of MPEG audio that go on after the frames the Xing or Info tag counts: two files

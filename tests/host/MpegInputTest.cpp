@@ -3,11 +3,14 @@
 // on standard error ("fuzzy seeking may be even more fuzzy"), which is nothing to vibrato-host,
 // which never seeks; only audio left unread is worth a word of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/host/AudioFixtures.h"
@@ -104,6 +107,40 @@ TEST_F(MpegInputTest, ByteCountsOffTheStreamSayNothingAndAudioLeftUnreadIsNamed)
         EXPECT_EQ(batch.exitCode, 0);
         EXPECT_EQ(batch.err, expected);
         EXPECT_EQ(ReadAudio(Path("batch/in.wav")).frames(), aloneFrames);
+    }
+}
+
+// Without a Xing or Info header the decoder does not know the length, and libsndfile stops
+// reading at its estimate from the first frame's bit rate, which for a variable rate is anything.
+// Such a file is read to its end: one whose header was lost, and one that vibrato-host itself
+// wrote into a FIFO, where the header cannot be written once the stream is done.
+TEST_F(MpegInputTest, AnMp3WithoutXingHeaderIsReadToItsEnd) {
+    constexpr int64_t kFrames = 3 * kRate;
+    std::string untagged = Mp3(kFrames);
+    untagged.replace(ByteCountAt(untagged) - 12, 4, "....");
+    WriteAudio(Path("in.wav"), Tones(2, kRate, kFrames), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = ReadWholeFile(Path("fifo")); });
+    const HostResult written =
+        Run({"process", Path("in.wav"), Path("fifo"), "--format", "mp3", "-q"});
+    reader.join();
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    ASSERT_EQ(piped.find("Xing"), std::string::npos) << "the FIFO's stream has no header";
+
+    for (const auto& [name, bytes] : {std::pair{"the header's name blanked", untagged},
+                                      std::pair{"written into a FIFO", piped}}) {
+        SCOPED_TRACE(name);
+        Write("in.mp3", bytes);
+        const HostResult result =
+            Run({"process", Path("in.mp3"), Path("out.wav"), "--no-tail", "-q"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        // Without the header nothing says what to trim: the encoder's delay and padding and the
+        // blanked header's own frame come out too, at most three frames of 1152.
+        const int64_t frames = ReadAudio(Path("out.wav")).frames();
+        EXPECT_GE(frames, kFrames);
+        EXPECT_LE(frames, kFrames + 3 * 1152);
     }
 }
 
