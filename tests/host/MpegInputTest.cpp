@@ -110,6 +110,29 @@ TEST_F(MpegInputTest, ByteCountsOffTheStreamSayNothingAndAudioLeftUnreadIsNamed)
     }
 }
 
+// The header sits after the first frame's side information, whose size depends on the MPEG
+// version and the channels: in each layout it is found, so a file cut in half is refused.
+TEST_F(MpegInputTest, TheHeaderIsFoundInEveryLayout) {
+    const struct {
+        const char* name;
+        int rate;
+        int channels;
+    } layouts[] = {{"MPEG 1 mono", 44100, 1},
+                   {"MPEG 2 stereo", 22050, 2},
+                   {"MPEG 2 mono", 16000, 1},
+                   {"MPEG 2.5 mono", 8000, 1}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        WriteAudio(Path("in.mp3"), Tones(layout.channels, layout.rate, layout.rate), kMp3);
+        const std::string whole = ReadWholeFile(Path("in.mp3"));
+        Write("in.mp3", whole.substr(0, whole.size() / 2));
+        const HostResult result = Run({"process", Path("in.mp3"), Path("out.wav"), "-q"});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("is truncated: its header promises"), std::string::npos)
+            << result.err;
+    }
+}
+
 // Without a Xing or Info header the decoder does not know the length, and libsndfile stops
 // reading at its estimate from the first frame's bit rate, which for a variable rate is anything.
 // Such a file is read to its end: one whose header was lost, and one that vibrato-host itself
