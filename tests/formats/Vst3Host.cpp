@@ -6,10 +6,12 @@
 // float WAV). It prints the latency the plug-in reports after activation as "latency N".
 //   --block N          frames per process call (default 512)
 //   --set SYMBOL=VALUE a parameter by its symbol ("rate", "depth_range"), any number
+// It takes the user's locale (LC_ALL, LC_NUMERIC) as a desktop host does.
 #include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +133,7 @@ QueueMethods kQueueMethods = [] {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
     if (argc < 4) return Fail("usage: vst3_host MODULE.so IN OUT [options]");
     const char* path = argv[1];
     const char* inPath = argv[2];
