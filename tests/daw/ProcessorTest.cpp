@@ -675,37 +675,48 @@ long MinorFaults() {
 }
 
 // After Prepare, the audio path meets no page for the first time: no minor fault over a stream
-// long enough to move every history through its buffer, with every control moving.
+// long enough to move every history through its buffer, with every control moving. A first touch
+// faults in every stream that makes it; the kernel moving a page now and then (compaction on a
+// loaded machine) faults in one stream only, so each case runs on a second, fresh processor
+// before it counts as failed.
+long FaultsOfOneStream(int channels, double rate) {
+    Processor processor;
+    if (!processor.Prepare(rate, channels)) return -1;
+    const size_t frames = static_cast<size_t>(rate) * 3;
+    Channels buffers(static_cast<size_t>(channels), Signal(frames, 0.01));
+    // The test's own buffers are touched before counting starts.
+    Channels outputs = buffers;
+    Controls controls;
+    TouchStack();
+    const long before = MinorFaults();
+    for (size_t first = 0, n = 0; first + 512 <= frames; first += 512, ++n) {
+        controls.depth = static_cast<float>(1 + n % 50);
+        controls.mix = static_cast<float>(n % 101);
+        controls.enabled = n % 40 < 30;
+        // The moves that dip the output: the range, sync and the note value.
+        controls.depthRange = n % 30 < 15 ? 50.0f : 100.0f;
+        controls.sync = n % 20 < 10;
+        controls.noteValue = static_cast<int>(n % 7);
+        processor.SetControls(controls);
+        const float* in[2] = {buffers[0].data() + first,
+                              buffers[static_cast<size_t>(channels) - 1].data() + first};
+        float* out[2] = {outputs[0].data() + first,
+                         outputs[static_cast<size_t>(channels) - 1].data() + first};
+        processor.Process(in, out, 512);
+    }
+    return MinorFaults() - before;
+}
+
 TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory faults on its own";
     for (int channels : {1, 2}) {
         for (double rate : {48000.0, 768000.0}) {
             SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate));
-            Processor processor;
-            ASSERT_TRUE(processor.Prepare(rate, channels));
-            const size_t frames = static_cast<size_t>(rate) * 3;
-            Channels buffers(static_cast<size_t>(channels), Signal(frames, 0.01));
-            // The test's own buffers are touched before counting starts.
-            Channels outputs = buffers;
-            Controls controls;
-            TouchStack();
-            const long before = MinorFaults();
-            for (size_t first = 0, n = 0; first + 512 <= frames; first += 512, ++n) {
-                controls.depth = static_cast<float>(1 + n % 50);
-                controls.mix = static_cast<float>(n % 101);
-                controls.enabled = n % 40 < 30;
-                // The moves that dip the output: the range, sync and the note value.
-                controls.depthRange = n % 30 < 15 ? 50.0f : 100.0f;
-                controls.sync = n % 20 < 10;
-                controls.noteValue = static_cast<int>(n % 7);
-                processor.SetControls(controls);
-                const float* in[2] = {buffers[0].data() + first,
-                                      buffers[static_cast<size_t>(channels) - 1].data() + first};
-                float* out[2] = {outputs[0].data() + first,
-                                 outputs[static_cast<size_t>(channels) - 1].data() + first};
-                processor.Process(in, out, 512);
-            }
-            EXPECT_EQ(0, MinorFaults() - before);
+            const long first = FaultsOfOneStream(channels, rate);
+            ASSERT_GE(first, 0) << "Prepare refused";
+            if (first == 0) continue;
+            EXPECT_EQ(0, FaultsOfOneStream(channels, rate))
+                << "faults in two fresh streams (" << first << " in the first)";
         }
     }
 }

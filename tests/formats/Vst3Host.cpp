@@ -9,10 +9,14 @@
 //   --tempo BPM --beat B a playing transport at BPM, at quarter note B on the first frame,
 //                      moving on with the frames (4/4): each block's process context, as a
 //                      DAW gives it (project time in samples and quarter notes, tempo, metre)
+// It takes the user's locale (LC_ALL, LC_NUMERIC) as a desktop host does; its own options are
+// read with a decimal point in any locale.
 #include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,13 @@
 #include "travesty/factory.h"
 
 namespace {
+
+// A number as the options give it, with a decimal point whatever the locale; 0 if it is none.
+double Number(const char* text) {
+    double value = 0.0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vst3_host: %s\n", message.c_str());
@@ -135,6 +146,7 @@ QueueMethods kQueueMethods = [] {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
     if (argc < 4) return Fail("usage: vst3_host MODULE.so IN OUT [options]");
     const char* path = argv[1];
     const char* inPath = argv[2];
@@ -150,10 +162,10 @@ int main(int argc, char** argv) {
         if (arg == "--block" && i + 1 < argc) {
             block = std::atoi(argv[++i]);
         } else if (arg == "--tempo" && i + 1 < argc) {
-            tempo = std::atof(argv[++i]);
+            tempo = Number(argv[++i]);
             transport = true;
         } else if (arg == "--beat" && i + 1 < argc) {
-            firstBeat = std::atof(argv[++i]);
+            firstBeat = Number(argv[++i]);
             transport = true;
         } else if (arg == "--set" && i + 1 < argc) {
             std::string pair = argv[++i];

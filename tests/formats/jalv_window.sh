@@ -77,8 +77,7 @@ for layout in mono stereo; do
   pids+=($!)
   window=
   for _ in $(seq 200); do
-    # (One UI serves both plug-ins: its window's class names the stereo one.)
-    window=$(xwininfo -root -tree | grep -F '("Kelvora Ltd (CY)-Vibrato' |
+    window=$(xwininfo -root -tree | grep -F "(\"Kelvora Ltd (CY)-Vibrato ($layout)\"" |
              awk '{ print $1 }' | head -n 1 || true)
     [[ -n $window ]] && break
     sleep 0.1
