@@ -2,15 +2,15 @@
 // clap_host PLUGIN.clap ID IN OUT [options]: a small CLAP host on the CLAP headers that DPF
 // ships. It loads the plug-in ID of PLUGIN.clap, sets the parameters it is given (by name) before
 // the first block, runs IN through it in blocks and writes OUT (32-bit float WAV). It prints the
-// latency the plug-in reports after activation as "latency N".
+// latency the plug-in reports after activation as "latency N". The same source is the host of the
+// Windows build (a Windows program under Wine), which reads and writes raw files only.
 //   --block N        frames per process call (default 512)
 //   --set NAME=VALUE a parameter by its name ("Rate", "Depth range", "Bypass"), any number
 //   --tempo BPM --beat B   a playing transport at BPM, at quarter note B on the first frame,
 //                    moving on with the frames (4/4)
-//   --list           print each parameter as "ID NAME MIN MAX DEFAULT FLAGS" and stop
-#include <dlfcn.h>
-#include <sndfile.h>
-
+//   --raw CHANNELS RATE  IN and OUT are headerless 32-bit float frames (SampleFiles.h)
+//   --list           print the plug-in's descriptor as "plugin ID|NAME|VENDOR|VERSION|FEATURES"
+//                    and each parameter as "ID NAME MIN MAX DEFAULT FLAGS", and stop
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +26,8 @@
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
 #include "clap/process.h"
+#include "formats/SampleFiles.h"
+#include "support/DynamicLibrary.h"
 
 namespace {
 
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     bool list = false, transport = false;
     double tempo = 120.0, firstBeat = 0.0;
     std::vector<const char*> files;
+    test_hosts::SampleFormat format;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--block" && i + 1 < argc) {
@@ -97,6 +100,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--beat" && i + 1 < argc) {
             firstBeat = std::atof(argv[++i]);
             transport = true;
+        } else if (arg == "--raw" && i + 2 < argc) {
+            format.raw = true;
+            format.channels = std::atoi(argv[++i]);
+            format.rate = std::atoi(argv[++i]);
         } else if (arg == "--list") {
             list = true;
         } else {
@@ -106,15 +113,25 @@ int main(int argc, char** argv) {
     if (!list && files.size() != 2) return Fail("IN and OUT are needed");
     if (block == 0) return Fail("--block must be positive");
 
-    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return Fail(dlerror());
-    const auto* entry = static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry"));
+    std::string error;
+    void* library = testing_support::library::Open(path, error);
+    if (library == nullptr) return Fail(error);
+    const auto* entry = static_cast<const clap_plugin_entry_t*>(
+        testing_support::library::Symbol(library, "clap_entry"));
     if (entry == nullptr || !entry->init(path)) return Fail("no clap_entry, or it did not init");
     const auto* factory =
         static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     if (factory == nullptr) return Fail("no plug-in factory");
     const clap_plugin_t* plugin = factory->create_plugin(factory, &kHost, id);
     if (plugin == nullptr || !plugin->init(plugin)) return Fail(std::string("no plug-in ") + id);
+    if (list) {
+        const clap_plugin_descriptor_t* about = plugin->desc;
+        std::printf("plugin %s|%s|%s|%s|", about->id, about->name, about->vendor, about->version);
+        for (const char* const* feature = about->features; *feature != nullptr; ++feature) {
+            std::printf("%s%s", feature == about->features ? "" : ",", *feature);
+        }
+        std::printf("\n");
+    }
     const auto* params =
         static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     const auto* latency =
@@ -149,13 +166,10 @@ int main(int argc, char** argv) {
     }
     if (events.events.size() != settings.size()) return Fail("a --set names no parameter");
 
-    SF_INFO inInfo{};
-    SNDFILE* in = sf_open(files[0], SFM_READ, &inInfo);
+    auto in = test_hosts::OpenForReading(files[0], format);
     if (in == nullptr) return Fail(std::string("cannot read ") + files[0]);
-    const auto channels = static_cast<uint32_t>(inInfo.channels);
-    SF_INFO outInfo = inInfo;
-    outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(files[1], SFM_WRITE, &outInfo);
+    const auto channels = static_cast<uint32_t>(format.channels);
+    auto out = test_hosts::OpenForWriting(files[1], format);
     if (out == nullptr) return Fail(std::string("cannot write ") + files[1]);
 
     // The parameters reach the plug-in before activation through flush, as a host restoring a
@@ -164,7 +178,7 @@ int main(int argc, char** argv) {
     clap_output_events_t outEvents{nullptr, PushNothing};
     params->flush(plugin, &inEvents, &outEvents);
     // A host offers its largest block here and may send any smaller one.
-    if (!plugin->activate(plugin, inInfo.samplerate, 1, std::max(block, 4096u))) {
+    if (!plugin->activate(plugin, format.rate, 1, std::max(block, 4096u))) {
         return Fail("activate failed");
     }
     std::printf("latency %u\n", latency->get(plugin));
@@ -185,7 +199,7 @@ int main(int argc, char** argv) {
 
     int64_t done = 0;
     for (;;) {
-        const sf_count_t got = sf_readf_float(in, interleaved.data(), block);
+        const int64_t got = in->Read(interleaved.data(), block);
         if (got <= 0) break;
         const auto frames = static_cast<uint32_t>(got);
         for (uint32_t f = 0; f < frames; ++f) {
@@ -193,8 +207,7 @@ int main(int argc, char** argv) {
         }
         clap_event_transport_t position{};
         if (transport) {
-            const double beat =
-                firstBeat + static_cast<double>(done) * tempo / 60.0 / inInfo.samplerate;
+            const double beat = firstBeat + static_cast<double>(done) * tempo / 60.0 / format.rate;
             position.header = {sizeof position, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT,
                                0};
             position.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
@@ -218,11 +231,11 @@ int main(int argc, char** argv) {
         for (uint32_t f = 0; f < frames; ++f) {
             for (uint32_t c = 0; c < channels; ++c) interleaved[f * channels + c] = outputs[c][f];
         }
-        sf_writef_float(out, interleaved.data(), got);
+        if (!out->Write(interleaved.data(), got)) return Fail("cannot write all frames");
         done += got;
     }
-    sf_close(in);
-    sf_close(out);
+    in.reset();
+    out.reset();
     plugin->stop_processing(plugin);
     plugin->deactivate(plugin);
     plugin->destroy(plugin);
