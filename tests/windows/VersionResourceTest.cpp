@@ -67,8 +67,8 @@ TEST(VersionResource, EveryShippedDllCarriesTheProjectsVersionAndMaker) {
         const std::wstring name = L"vibrato-" + layout;
         rows.push_back({FORMATS_LIB L"\\clap\\" + name + L".clap", name + L".clap",
                         L"Vibrato (" + layout + L") CLAP plug-in"});
-        rows.push_back({FORMATS_LIB L"\\vst3\\" + name + L".vst3\\Contents\\" VST3_ARCH
-                            L"-win\\" + name + L".vst3",
+        rows.push_back({FORMATS_LIB L"\\vst3\\" + name + L".vst3\\Contents\\" VST3_ARCH L"-win\\" +
+                            name + L".vst3",
                         name + L".vst3", L"Vibrato (" + layout + L") VST3 plug-in"});
     }
 #endif
