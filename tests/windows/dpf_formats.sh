@@ -47,9 +47,12 @@ pe_check() {
   done
   echo "$(basename "$file"): exports $exports; imports" $imports
 }
+# DPF exports its DllMain, under the stdcall name of 32-bit Windows there.
+dll_main=DllMain
+[[ $arch == x86 ]] && dll_main=DllMain@12
 for layout in mono stereo; do
-  pe_check "$windows_lib/clap/vibrato-$layout.clap" "DllMain@12 clap_entry "
-  pe_check "$(windows_vst3 $layout)" "DllMain@12 ExitDll GetPluginFactory InitDll "
+  pe_check "$windows_lib/clap/vibrato-$layout.clap" "$dll_main clap_entry "
+  pe_check "$(windows_vst3 $layout)" "$dll_main ExitDll GetPluginFactory InitDll "
 done
 
 # The scan's view.
