@@ -11,6 +11,8 @@
 //   --raw CHANNELS RATE  IN and OUT are headerless 32-bit float frames (SampleFiles.h)
 //   --list           print the plug-in's descriptor as "plugin ID|NAME|VENDOR|VERSION|FEATURES"
 //                    and each parameter as "ID NAME MIN MAX DEFAULT FLAGS", and stop
+//   --window MS      open the plug-in's window (floating, the platform's API) with the --set
+//                    values, keep it open MS milliseconds, print "window WIDTH HEIGHT", and stop
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +22,15 @@
 
 #include "clap/entry.h"
 #include "clap/events.h"
+#include "clap/ext/gui.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/params.h"
+#include "clap/ext/timer-support.h"
 #include "clap/host.h"
 #include "clap/plugin-factory.h"
 #include "clap/plugin.h"
 #include "clap/process.h"
+#include "formats/EventLoop.h"
 #include "formats/SampleFiles.h"
 #include "support/DynamicLibrary.h"
 
@@ -43,10 +48,82 @@ void LatencyChanged(const clap_host_t*) {
 const clap_host_latency_t kHostLatency = {LatencyChanged};
 const clap_host_params_t kHostParams = {RescanNothing, ClearNothing, RequestNothing};
 
+// The window's requests, each refused or ignored: the window stays as it was opened.
+bool ResizeRefused(const clap_host_t*, uint32_t, uint32_t) {
+    return false;
+}
+bool ShowRefused(const clap_host_t*) {
+    return false;
+}
+void ClosedNothing(const clap_host_t*, bool) {}
+const clap_host_gui_t kHostGui = {RequestNothing, ResizeRefused, ShowRefused, ShowRefused,
+                                  ClosedNothing};
+
+// The plug-in's timers (a DPF window on Linux runs on them), which the event loop ticks.
+struct Timer {
+    clap_id id;
+    uint32_t period;
+    uint32_t elapsed;
+};
+std::vector<Timer> timers;
+bool RegisterTimer(const clap_host_t*, uint32_t period, clap_id* id) {
+    *id = static_cast<clap_id>(timers.size() + 1);
+    timers.push_back({*id, std::max(period, 10u), 0});
+    return true;
+}
+bool UnregisterTimer(const clap_host_t*, clap_id id) {
+    const auto gone = std::remove_if(timers.begin(), timers.end(),
+                                     [id](const Timer& timer) { return timer.id == id; });
+    const bool found = gone != timers.end();
+    timers.erase(gone, timers.end());
+    return found;
+}
+const clap_host_timer_support_t kHostTimers = {RegisterTimer, UnregisterTimer};
+
 const void* GetHostExtension(const clap_host_t*, const char* id) {
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kHostLatency;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kHostParams;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kHostGui;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kHostTimers;
     return nullptr;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "clap_host: %s\n", message.c_str());
+    return 1;
+}
+
+// What --window does, after the parameters reached the plug-in.
+int OpenWindow(const clap_plugin_t* plugin, int milliseconds) {
+    const auto* gui =
+        static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    const auto* onTimer = static_cast<const clap_plugin_timer_support_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    const char* api = nullptr;
+    bool floating = true;
+    if (gui == nullptr || !gui->get_preferred_api(plugin, &api, &floating) ||
+        !gui->create(plugin, api, true)) {
+        return Fail("no floating window");
+    }
+    // As hosts name a floating window: after the plug-in.
+    gui->suggest_title(plugin, plugin->desc->name);
+    uint32_t width = 0, height = 0;
+    if (!gui->get_size(plugin, &width, &height) || !gui->show(plugin)) {
+        return Fail("the window does not show");
+    }
+    std::printf("window %u %u\n", width, height);
+    std::fflush(stdout);
+    test_hosts::RunEventLoop(milliseconds, [&] {
+        for (Timer& timer : timers) {
+            timer.elapsed += 10;
+            if (timer.elapsed < timer.period || onTimer == nullptr) continue;
+            timer.elapsed = 0;
+            onTimer->on_timer(plugin, timer.id);
+        }
+    });
+    gui->hide(plugin);
+    gui->destroy(plugin);
+    return 0;
 }
 
 const clap_host_t kHost = {
@@ -68,11 +145,6 @@ bool PushNothing(const clap_output_events_t*, const clap_event_header_t*) {
     return true;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "clap_host: %s\n", message.c_str());
-    return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +154,7 @@ int main(int argc, char** argv) {
     uint32_t block = 512;
     std::vector<std::pair<std::string, double>> settings;
     bool list = false, transport = false;
+    int window = 0;
     double tempo = 120.0, firstBeat = 0.0;
     std::vector<const char*> files;
     test_hosts::SampleFormat format;
@@ -104,13 +177,15 @@ int main(int argc, char** argv) {
             format.raw = true;
             format.channels = std::atoi(argv[++i]);
             format.rate = std::atoi(argv[++i]);
+        } else if (arg == "--window" && i + 1 < argc) {
+            window = std::atoi(argv[++i]);
         } else if (arg == "--list") {
             list = true;
         } else {
             files.push_back(argv[i]);
         }
     }
-    if (!list && files.size() != 2) return Fail("IN and OUT are needed");
+    if (!list && window <= 0 && files.size() != 2) return Fail("IN and OUT are needed");
     if (block == 0) return Fail("--block must be positive");
 
     std::string error;
@@ -165,6 +240,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (events.events.size() != settings.size()) return Fail("a --set names no parameter");
+    clap_input_events_t inEvents{&events, EventList::Size, EventList::Get};
+    clap_output_events_t outEvents{nullptr, PushNothing};
+    if (window > 0) {
+        params->flush(plugin, &inEvents, &outEvents);
+        const int result = OpenWindow(plugin, window);
+        plugin->destroy(plugin);
+        entry->deinit();
+        return result;
+    }
 
     auto in = test_hosts::OpenForReading(files[0], format);
     if (in == nullptr) return Fail(std::string("cannot read ") + files[0]);
@@ -174,8 +258,6 @@ int main(int argc, char** argv) {
 
     // The parameters reach the plug-in before activation through flush, as a host restoring a
     // session does, and so the latency reported on activation is the one they give.
-    clap_input_events_t inEvents{&events, EventList::Size, EventList::Get};
-    clap_output_events_t outEvents{nullptr, PushNothing};
     params->flush(plugin, &inEvents, &outEvents);
     // A host offers its largest block here and may send any smaller one.
     if (!plugin->activate(plugin, format.rate, 1, std::max(block, 4096u))) {

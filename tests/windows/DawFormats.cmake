@@ -4,6 +4,7 @@
 if(VIBRATO_DPF_BUILT)
   add_library(win_test_host_files STATIC
               ${PROJECT_SOURCE_DIR}/tests/formats/SampleFiles_raw.cpp
+              ${PROJECT_SOURCE_DIR}/tests/formats/EventLoop_win32.cpp
               ${PROJECT_SOURCE_DIR}/tests/support/DynamicLibrary_win32.cpp)
   target_include_directories(win_test_host_files PUBLIC ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(win_test_host_files PUBLIC winapi)
@@ -25,4 +26,13 @@ if(VIBRATO_DPF_BUILT)
                    ${VIBRATO_VST3_ARCH} ${CMAKE_OBJDUMP})
   set_tests_properties(win_dpf_formats PROPERTIES FIXTURES_REQUIRED wine SKIP_RETURN_CODE 77
                                                   ENVIRONMENT "${WINE_ENVIRONMENT}" TIMEOUT 300)
+  # The window, as Wine draws it on a virtual X server (a prefix of its own with the X11 driver).
+  # 64-bit only: Wine's 32-bit opengl32 needs the i386 libGL and Mesa, which are not installed.
+  find_program(VIBRATO_XVFB_RUN xvfb-run)
+  if(VIBRATO_XVFB_RUN AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_test(NAME win_dpf_window
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/dpf_window.sh ${CMAKE_BINARY_DIR}/bin
+                     ${CMAKE_BINARY_DIR}/lib ${WINE_ARCH})
+    set_tests_properties(win_dpf_window PROPERTIES TIMEOUT 300)
+  endif()
 endif()
