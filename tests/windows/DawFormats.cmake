@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: ISC
 # The VST3 and CLAP plug-ins, through the Linux tests' hosts built for Windows (raw audio files,
-# no libsndfile here), against the Linux build's plug-ins in the same hosts.
+# no libsndfile here, and the thread's window messages), against the Linux build's plug-ins in
+# the same hosts, and the window as Wine draws it.
 if(VIBRATO_DPF_BUILT)
   add_library(win_test_host_files STATIC
               ${PROJECT_SOURCE_DIR}/tests/formats/SampleFiles_raw.cpp
