@@ -37,11 +37,12 @@ test_packages+=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   ardour audacity xvfb xauth ecasound gdb
 )
-# VST3, CLAP and the JACK programs with their window: DPF's sources (dpf-source) and the OpenGL
-# and X11 headers its window toolkit builds on; their tests run them in Qtractor's plug-in scanner
-# and on a dummy JACK server, and move the window with xdotool under Xvfb (ImageMagick takes its
-# pictures).
-test_packages+=(dpf-source libgl-dev libx11-dev qtractor xdotool imagemagick)
+# VST3, CLAP and the JACK programs with their window: DPF's sources (dpf-source), patch to apply
+# our fixes to a copy of them, and the OpenGL and X11 headers its window toolkit builds on; their
+# tests run them in Qtractor's plug-in scanner and on a dummy JACK server, and move the window
+# with xdotool under Xvfb (ImageMagick takes its pictures); locales gives the sources of the
+# de_DE.UTF-8 locale that the tests build for a host in a locale with a decimal comma.
+test_packages+=(dpf-source patch libgl-dev libx11-dev qtractor xdotool imagemagick locales)
 # The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, Wine 32-bit
 # with a virtual X server to run its tests and draw its settings window, and NSIS and zip for its
 # installer and zip; DPF's sources, the 64-bit compilers and Wine 64-bit for the VST3 and CLAP

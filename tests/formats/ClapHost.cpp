@@ -13,7 +13,12 @@
 //                    and each parameter as "ID NAME MIN MAX DEFAULT FLAGS", and stop
 //   --window MS      open the plug-in's window (floating, the platform's API) with the --set
 //                    values, keep it open MS milliseconds, print "window WIDTH HEIGHT", and stop
+//   --no-latency-extension  offer the plug-in no latency extension (CLAP makes it optional)
+// It takes the user's locale (LC_ALL, LC_NUMERIC) as a desktop host does; its own numbers are
+// read the same in every locale.
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,8 +85,10 @@ bool UnregisterTimer(const clap_host_t*, clap_id id) {
 }
 const clap_host_timer_support_t kHostTimers = {RegisterTimer, UnregisterTimer};
 
+bool offerLatency = true;
+
 const void* GetHostExtension(const clap_host_t*, const char* id) {
-    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kHostLatency;
+    if (offerLatency && std::strcmp(id, CLAP_EXT_LATENCY) == 0) return &kHostLatency;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kHostParams;
     if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &kHostGui;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &kHostTimers;
@@ -145,9 +152,17 @@ bool PushNothing(const clap_output_events_t*, const clap_event_header_t*) {
     return true;
 }
 
+// A number of the command line, whole or not at all.
+bool ReadNumber(const char* text, double& value) {
+    const char* end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, value);
+    return error == std::errc() && at == end;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
     if (argc < 3) return Fail("usage: clap_host PLUGIN.clap ID [IN OUT] [options]");
     const char* path = argv[1];
     const char* id = argv[2];
@@ -165,13 +180,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--set" && i + 1 < argc) {
             const std::string pair = argv[++i];
             const size_t eq = pair.find('=');
-            if (eq == std::string::npos) return Fail("--set NAME=VALUE");
-            settings.emplace_back(pair.substr(0, eq), std::atof(pair.c_str() + eq + 1));
+            double value = 0.0;
+            if (eq == std::string::npos || !ReadNumber(pair.c_str() + eq + 1, value)) {
+                return Fail("--set NAME=VALUE");
+            }
+            settings.emplace_back(pair.substr(0, eq), value);
         } else if (arg == "--tempo" && i + 1 < argc) {
-            tempo = std::atof(argv[++i]);
+            if (!ReadNumber(argv[++i], tempo)) return Fail("--tempo BPM");
             transport = true;
         } else if (arg == "--beat" && i + 1 < argc) {
-            firstBeat = std::atof(argv[++i]);
+            if (!ReadNumber(argv[++i], firstBeat)) return Fail("--beat B");
             transport = true;
         } else if (arg == "--raw" && i + 2 < argc) {
             format.raw = true;
@@ -181,6 +199,8 @@ int main(int argc, char** argv) {
             window = std::atoi(argv[++i]);
         } else if (arg == "--list") {
             list = true;
+        } else if (arg == "--no-latency-extension") {
+            offerLatency = false;
         } else {
             files.push_back(argv[i]);
         }

@@ -11,7 +11,9 @@
 //   --raw CHANNELS RATE  IN and OUT are headerless 32-bit float frames (SampleFiles.h)
 // vst3_host MODULE --classes prints the factory's vendor and each class it offers, one a line:
 //   "factory VENDOR|URL|EMAIL|FLAGS" and "class CID|CATEGORY|NAME|SUBCATEGORIES|VENDOR|VERSION|SDK"
+// It takes the user's locale (LC_ALL, LC_NUMERIC) as a desktop host does.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +189,7 @@ int PrintClasses(v3_plugin_factory** factory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
     if (argc == 3 && std::strcmp(argv[2], "--classes") == 0) {
         std::string error;
         void* module = library::Open(argv[1], error);
