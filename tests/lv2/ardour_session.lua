@@ -1,8 +1,11 @@
 -- SPDX-License-Identifier: ISC
 -- Run by ardour7-lua (Ardour's headless Lua session tool, on its Dummy backend):
---   ardour7-lua ardour_session.lua SESSION_DIR INPUT_WAV FRAMES EXPORT_DIR URI RATE MIX DEPTH
+--   ardour7-lua ardour_session.lua SESSION_DIR INPUT_WAV FRAMES EXPORT_DIR PLUGIN RATE MIX DEPTH
 --     [SYMBOL=FRAME:VALUE,FRAME:VALUE,... ...]
--- The depth range is the depth, or $DEPTH_RANGE when set; tempo sync is $TEMPO_SYNC, else off.
+-- PLUGIN is an LV2 URI, or the name of a VST3 plug-in when $PLUGIN_TYPE is VST3. The depth range
+-- is $DEPTH_RANGE when set, else the LV2 plug-in's is the depth and the VST3 plug-in keeps its
+-- default (Ardour offers no control for it: it is not automatable); tempo sync is $TEMPO_SYNC
+-- when set, else the plug-in's default (off).
 -- Makes a session with one stereo track, our plug-in on it with the given controls, the input
 -- file as the track's region; saves, reopens, and exports the first FRAMES frames of the master
 -- bus (32-bit float WAV, by the preset in the user's export folder) into EXPORT_DIR. Prints what
@@ -10,9 +13,11 @@
 -- Each SYMBOL=... after the controls is an automation lane of that control, played back during
 -- the export: its points at those frames, Ardour's lines between them.
 local dir, input, frames, export_dir, uri = arg[1], arg[2], tonumber(arg[3]), arg[4], arg[5]
+local vst3 = os.getenv("PLUGIN_TYPE") == "VST3"
+local depth_range = os.getenv("DEPTH_RANGE") or (not vst3 and arg[8]) or nil
 local controls = { rate = tonumber(arg[6]), mix = tonumber(arg[7]), depth = tonumber(arg[8]),
-  ["depth range"] = tonumber(os.getenv("DEPTH_RANGE") or arg[8]),
-  ["tempo sync"] = tonumber(os.getenv("TEMPO_SYNC") or 0) }
+  ["depth range"] = depth_range and tonumber(depth_range),
+  ["tempo sync"] = os.getenv("TEMPO_SYNC") and tonumber(os.getenv("TEMPO_SYNC")) }
 local export_preset = "7c3e1b52-2d4f-4e8a-a1b6-9f0e8d7c6b5a"
 local name = "vibrato"
 
@@ -21,27 +26,34 @@ assert(create_session(dir, name, 48000), "cannot create the session")
 
 local track = Session:new_audio_track(2, 2, nil, 1, "Tone", ARDOUR.PresentationInfo.max_order,
   ARDOUR.TrackMode.Normal, true):front()
-local plugin = ARDOUR.LuaAPI.new_plugin(Session, uri, ARDOUR.PluginType.LV2, "")
+local plugin = ARDOUR.LuaAPI.new_plugin(Session, uri,
+  vst3 and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2, "")
 assert(not plugin:isnil(), "Ardour does not find " .. uri)
 assert(track:add_processor_by_index(plugin, 0, nil, true) == 0, "cannot add the plug-in")
 
--- Ardour numbers a plug-in's control ports, inputs and outputs, in port order; only the inputs
--- are set.
+-- Ardour numbers a plug-in's control ports, inputs and outputs, in port order (index); its
+-- automation names each by the plug-in's own number (parameter: the LV2 port index, the VST3
+-- parameter's place). Only the inputs are set.
 local function control_indices(p)
-  local indices, k = {}, 0
+  local indices, parameters, k = {}, {}, 0
   for j = 0, p:parameter_count() - 1 do
     if p:parameter_is_control(j) then
       indices[p:parameter_label(j):lower()] = k
+      parameters[p:parameter_label(j):lower()] = j
       k = k + 1
     end
   end
-  return indices
+  return indices, parameters
 end
-local index = control_indices(plugin:to_insert():plugin(0))
+local index, parameter = control_indices(plugin:to_insert():plugin(0))
 for symbol, value in pairs(controls) do
   assert(index[symbol], "no control " .. symbol)
   assert(ARDOUR.LuaAPI.set_processor_param(plugin, index[symbol], value), "cannot set " .. symbol)
 end
+-- A VST3 plug-in's component (the processor) takes a control's change from the host with the next
+-- block it processes, and its state is what the session saves: the engine runs a while first, as
+-- it does in a session someone works in.
+ARDOUR.LuaAPI.usleep(500000)
 assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save")
 -- A track or processor that Lua still holds when its session closes is destroyed later, by the
 -- garbage collector, out of the freed session (valgrind: invalid reads in ~IO; at times glibc
@@ -112,11 +124,9 @@ for n = 9, #arg do
   for at, value in points:gmatch("(%d+):([%d.]+)") do
     events:add(Temporal.timepos_t(tonumber(at)), tonumber(value), false, false)
   end
-  -- The lane plays through its control, named by the plug-in's port index (lv2/Ports.h).
-  local ports = { rate = 0, mix = 1, depth = 2 }
-  assert(ports[symbol], "no port index for " .. symbol)
+  -- The lane plays through its control.
   local control = plugin:to_insert():to_automatable():automation_control(
-    Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, ports[symbol]), false)
+    Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, parameter[symbol]), false)
   assert(not control:isnil(), "no automation control for " .. symbol)
   control:set_automation_state(ARDOUR.AutoState.Play)
   print(string.format("lane: %s, %d points", symbol, events:size()))
