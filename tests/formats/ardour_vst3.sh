@@ -4,11 +4,12 @@
 # its Dummy backend): Ardour loads both on one track, keeps the controls given to each across a
 # save and reopen, and reads from each the latency it reports: the VST3 plug-in's follows its
 # depth range (not among Ardour's controls, as it is not automatable: the default, 50, gives 234
-# frames at 48 kHz), the LV2 plug-in's its own range.
+# frames at 48 kHz), the LV2 plug-in's its own range. Then the VST3 plug-in alone, with automation
+# lanes, exported and set against the LV2 plug-in's export of the same session.
 source "$(dirname "$0")/../lv2/common.sh"
-need_ardour_lua
-SCRIPT=$(dirname "$(realpath "$0")")/ardour_vst3.lua
-export XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache VST3_PATH=$LIB/vst3
+source "$(dirname "$0")/../lv2/ardour_export.sh"
+PAIR_SCRIPT=$(dirname "$(realpath "$0")")/ardour_vst3.lua
+export VST3_PATH=$LIB/vst3
 # Ardour's Lua tool scans no plug-in: it takes VST3 plug-ins from the cache its scanner writes.
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q \
   "$LIB/vst3/vibrato-stereo.vst3" || fail "Ardour's VST3 scanner"
@@ -23,7 +24,7 @@ expected_latency=$("$BIN/clap_host" "$LIB/clap/vibrato-stereo.clap" com.kelvora.
 for attempt in 1 2 3 4 5; do
   rm -rf session
   status=0
-  "$ARDOUR_LUA" "$SCRIPT" "$WORK/session" "$STEREO" 2.25 70 30 > session.log 2>&1 || status=$?
+  "$ARDOUR_LUA" "$PAIR_SCRIPT" "$WORK/session" "$STEREO" 2.25 70 30 > session.log 2>&1 || status=$?
   ((status < 128)) && break
   echo "Ardour died of signal $((status - 128)) (run $attempt)" >&2
 done
@@ -43,3 +44,55 @@ lv2_latency=$(sed -n 's/^LV2 latency: //p' session.log)
 [[ $lv2_latency -gt 0 ]] || fail "Ardour reads $lv2_latency frames from the LV2 plug-in"
 echo "Ardour: VST3 and LV2 on one track, rate 2.25, mix 70, depth 30 kept across save and" \
      "reopen; latency $vst3_latency frames (VST3, depth range 50) and $lv2_latency (LV2)"
+
+# The VST3 plug-in alone on a track, exported, with one automation lane on depth and one on mix
+# (each a step of a 48-frame line) and its depth range left at the default: Ardour compensates
+# the default's latency, and the dry share is the input bit for bit while the depth moves. Tempo
+# sync is on, so that the sweep follows the song position and a VST3 and an LV2 session line up
+# sample for sample however long Ardour ran each plug-in on silence before the export.
+sox -n -r 48000 -c 2 -e floating-point -b 32 tone.wav synth 4 sine 440 gain -6
+frames=$(soxi -s tone.wav)
+depth_lane=depth=0:20,48000:20,48048:45
+mix_lane=mix=0:100,96000:100,96048:50
+export TEMPO_SYNC=1
+vst3() { PLUGIN_TYPE=VST3 PLUGIN="Vibrato (stereo)" ardour "$@"; }
+latency=$(vst3 vst3-dry 5 0 20 "$depth_lane")
+[[ $latency == "$expected_latency" ]] ||
+  fail "vst3-dry: Ardour reads a latency of '$latency', not $expected_latency"
+grep -q "lane: depth, 3 points" vst3-dry.log || { cat vst3-dry.log >&2; fail "vst3-dry: no lane"; }
+same_audio tone.wav vst3-dry.wav
+echo "VST3, mix 0, depth automated 20 -> 45: Ardour compensates $latency frames; the export is" \
+     "the input bit for bit"
+
+# The wet share against the LV2 plug-in in the same session with the same lanes. The two exports
+# agree bit for bit until frame 35840 (the first move is at 48000); from there the synced sweeps
+# part by up to 1e-3 in steady stretches, and Ardour plays the VST3 lanes otherwise than the LV2
+# ones, so that the moves differ by more (0.14). What holds after the first 32000 frames: the
+# moves pass the click measure as the LV2 plug-in's do, and once they are over the export is
+# within 0.005 of the LV2 one, far closer than a lane that did not play would leave it.
+latency=$(vst3 vst3-automated 5 100 20 "$depth_lane" "$mix_lane")
+[[ $latency == "$expected_latency" ]] || fail "vst3-automated: Ardour reads '$latency' frames"
+grep -q "lane: depth, 3 points" vst3-automated.log &&
+  grep -q "lane: mix, 3 points" vst3-automated.log ||
+  { cat vst3-automated.log >&2; fail "vst3-automated: the lanes are not in the session"; }
+latency=$(DEPTH_RANGE=50 ardour lv2-automated 5 100 20 "$depth_lane" "$mix_lane")
+[[ $latency == "$expected_latency" ]] || fail "lv2-automated: Ardour reads '$latency' frames"
+for kind in lv2 vst3; do
+  sox -V1 $kind-automated.wav $kind-head.wav trim 0 32000s
+  sox -V1 $kind-automated.wav $kind-tail.wav trim 110000s
+done
+same_audio lv2-head.wav vst3-head.wav
+for move in 48000 96000; do
+  db=$("$BIN/click_file" vst3-automated.wav $((move - 1000))) || fail "vst3: no measure at $move"
+  awk -v db="$db" 'BEGIN { exit !(db <= 12) }' || fail "vst3: the move at $move stands $db dB out"
+  lv2_db=$("$BIN/click_file" lv2-automated.wav $((move - 1000))) || fail "lv2: no measure at $move"
+  echo "VST3: the move at frame $move stands $db dB over the steady state (LV2: $lv2_db dB)"
+done
+sox -V1 -m lv2-tail.wav -v -1 vst3-tail.wav tail-difference.wav
+# The larger of the difference's peaks, either sign.
+peak='/^M(ax|in)imum amplitude:/ { v = $3 < 0 ? -$3 : $3; if (v > m) m = v } END { print m }'
+apart=$(sox tail-difference.wav -n stat 2>&1 | awk "$peak")
+awk -v d="$apart" 'BEGIN { exit !(d <= 0.005) }' ||
+  fail "after the moves the VST3 export is $apart away from the LV2 one"
+echo "VST3 and LV2, lanes on depth and mix: bit for bit for the first 32000 frames, $apart apart" \
+     "after the moves"
