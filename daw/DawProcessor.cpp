@@ -53,7 +53,7 @@ struct Processor::State {
     // The slice being processed, when the outputs cannot serve (an output that is another
     // channel's input, or one not connected).
     std::vector<float> scratch;
-    CosineCarry carry{};
+    LfoStretch lfo{};
     double phase = 0.0;
 
     Controls controls;
@@ -163,7 +163,7 @@ void Processor::Reset() {
             filled += frames;
         }
     }
-    s.carry = CosineCarry{};
+    s.lfo = LfoStretch{};
     s.phase = 0.0;
     s.dry.SetTarget(s.targets.dryLevel);
     s.halfSwing.SetTarget(s.targets.halfSwing);
@@ -273,7 +273,7 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     s.anchored = false;
     float* slices[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
     PassThrough(in, out, frames, s.channels);
-    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.lfo};
     s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
                              s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);
     if (s.positioned) s.songFrame += frames;
@@ -283,7 +283,7 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
                                 bool direct) {
     State& s = *state_;
     float* slices[kMaxProcessorChannels] = {};
-    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.lfo};
     const bool locked = s.targets.synced && s.positioned;
     if (!locked) s.anchored = false;
     uint32_t done = 0;

@@ -407,6 +407,7 @@ struct UniformSteps {
                                               double* cosines, CosineCarry& carry,
                                               int64_t& scalarCalls) {
     const Reduced base = ReduceBase(p0);
+    carry.runStart = p0;
     carry.nextPhase = steps.end;
     carry.increment = increment;
     carry.step = steps.step;
@@ -427,6 +428,7 @@ constexpr int32_t kShortestPiece = 4;
     UniformSteps steps{};
     Reduced base{};
     if (ContinuesRun(carry, phase, increment, frames, steps, base)) {
+        carry.runStart = phase;
         carry.nextPhase = steps.end;
         carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
         KernelRun(phase, steps.step, base, frames, cosines, scalarCalls);

@@ -29,6 +29,7 @@ inline constexpr double kCosineKernelSpan = 4.0;
 // Zero for a fresh stream. It holds only what follows from the phase it names, so a stale or copied
 // one does no harm: a run that does not continue it simply works everything out.
 struct CosineCarry {
+    double runStart;   // the phase the run began at: its phases were runStart + j * step
     double nextPhase;  // the phase after the run
     double increment;
     double step;       // the run's uniform step (see LfoCosine.cpp)

@@ -44,17 +44,21 @@ void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double
                 float* out);
 
 // Where a run of frames lies in each channel: channel k's centre tap for the run's first frame is
-// windows[k] + centre, and its output goes to outputs[k] + first.
+// windows[k] + centre, and its output goes to outputs[k] + first. The run's frame j takes the
+// taps' entry tapsFrom + j, so that a run can use part of a table filled for a longer stretch
+// (whose tap offsets count from the stretch's first frame).
 struct ChannelRun {
     float* const* windows;
     float* const* outputs;
     size_t channels;
     int32_t centre;
     int32_t first;
+    int32_t tapsFrom;
 };
 
 // MixChannel over the run for each of its channels, in one call: a short block then pays the
-// call, the choice of kernel and the kernel's set-up once, not once per channel.
+// call, the choice of kernel and the kernel's set-up once, not once per channel. Entries
+// tapsFrom .. tapsFrom + frames of `taps` serve (tapsFrom + frames <= kRunFrames).
 void MixChannels(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
                  double wet);
 

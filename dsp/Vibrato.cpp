@@ -112,7 +112,7 @@ int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
     const BlockParameters& p = ReadParameters(settings);
     const int32_t frames = block.frameCount;
     SweepStreams streams{settings.history, block.channels.data(), block.channels.size(),
-                         ProcessorStateOf(settings).cosines};
+                         ProcessorStateOf(settings).lfo};
     const double phase = Sweep(streams, frames, p, settings.lfoPhase);
     settings.lfoPhase = phase;
     // Counts frames modulo 2^32, as the host's 32-bit counter does.
