@@ -16,7 +16,10 @@
 # Audacity 3.2.4 now and then (1 run in 14 here) dies of SIGSEGV in its project window's
 # destructor as it quits after an LV2 effect has run, after Ardour's a-delay as after this one. A
 # kind's run in which Audacity dies of a signal in its own code is made once more (host_crash.sh),
-# and twice is a skip; a crash inside the plug-in fails.
+# and twice is a skip; a crash inside the plug-in fails. Under load it has also started without
+# ever opening its scripting pipes, or stopped answering them: such a run names the windows that
+# Audacity had open and is made again from a new profile, up to three runs in all, after which it
+# fails.
 source "$(dirname "$0")/common.sh"
 source "$(dirname "$0")/host_crash.sh"
 
@@ -111,6 +114,14 @@ register() {
     sleep 0.2
   done
   grep -q "$4" "$registry" 2> /dev/null || { cat "$1/audacity.log"; fail "Audacity registered no $4"; }
+  # Stopped while it still writes the registry, Audacity finds the plug-ins new at the next start
+  # and asks about them in a dialog: the file must stand still for a second first.
+  local before
+  for _ in $(seq 20); do
+    before=$(stat -c %Y.%s "$registry")
+    sleep 1
+    [[ $(stat -c %Y.%s "$registry") == "$before" ]] && break
+  done
   # The module makes its pipes as it loads; without them it was not enabled (or asks to be).
   for _ in $(seq 50); do [[ -p $to_pipe ]] && break; sleep 0.2; done
   [[ -p $to_pipe ]] || skip "Audacity did not enable its scripting module $module"
@@ -154,10 +165,27 @@ audacity_ended() {
   fail "Audacity ended with status $ended while the test talked to it"
 }
 
+# audacity_stuck WHY: Audacity runs but does not take scripting commands. WHY and the names of
+# the windows open on its display go to $WORK/audacity.stuck for the run's caller, which makes
+# the run again; the run ends.
+audacity_stuck() {
+  local pid environment= display= windows=
+  pid=$(pgrep -s "$audacity_pid" -x audacity | head -n 1 || true)
+  [[ -n $pid ]] && environment=$(tr '\0' '\n' < "/proc/$pid/environ" 2> /dev/null || true)
+  display=$(sed -n 's/^DISPLAY=//p' <<< "$environment")
+  if [[ -n $display ]] && command -v xwininfo > /dev/null; then
+    windows=$(XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' <<< "$environment") \
+      xwininfo -display "$display" -root -tree 2> /dev/null |
+      sed -n 's/^ *0x[0-9a-f]* "\([^"]*\)".*/\1/p' | sort -u | paste -s -d '|' || true)
+  fi
+  echo "$1 (windows open: ${windows:-none that could be read})" > "$WORK/audacity.stuck"
+  exit 1
+}
+
 # send COMMAND: one scripting command, which must finish "OK".
 send() {
   printf '%s\n' "$1" >&$to_fd
-  answer 120 || fail "Audacity did not answer $1 in 120 s (a dialog open?): $answer"
+  answer 120 || audacity_stuck "Audacity did not answer $1 in 120 s: $answer"
   [[ $answer == *"BatchCommand finished: OK"* ]] || fail "Audacity: $1: $answer"
 }
 
@@ -165,12 +193,12 @@ send() {
 # does not wait for the other end). Audacity drops the commands that come before it is ready,
 # unanswered, so a command goes every second until one is answered; any late answers are read.
 connect() {
-  for _ in $(seq 600); do
+  for _ in $(seq 300); do
     [[ -p $to_pipe && -p $from_pipe ]] && break
     kill -0 "$audacity_pid" 2> /dev/null || audacity_ended
     sleep 0.2
   done
-  [[ -p $to_pipe && -p $from_pipe ]] || fail "Audacity made no scripting pipes in 120 s"
+  [[ -p $to_pipe && -p $from_pipe ]] || audacity_stuck "Audacity made no scripting pipes in 60 s"
   exec {to_fd}<> "$to_pipe" {from_fd}<> "$from_pipe"
   local line
   for _ in $(seq 120); do
@@ -180,7 +208,7 @@ connect() {
       return 0
     fi
   done
-  fail "Audacity answered no command in 120 s (a dialog open?)"
+  audacity_stuck "Audacity answered no command in 120 s"
 }
 
 # quit PROFILE: Audacity saves its project (Exit would ask) and ends by itself.
@@ -271,8 +299,9 @@ run_kind() {
 # Each kind of plug-in alone in its profile: both are "Vibrato (stereo)", and Audacity gives them
 # the same command, which runs the LADSPA one when both are there.
 for kind in LV2 LADSPA; do
-  for attempt in 1 2; do
-    rm -f "$WORK/audacity.status"
+  crashes=0
+  for attempt in 1 2 3; do
+    rm -f "$WORK/audacity.status" "$WORK/audacity.stuck"
     # Not `|| status=$?`: that would switch errexit off inside the run.
     set +e
     (
@@ -281,15 +310,23 @@ for kind in LV2 LADSPA; do
     )
     status=$?
     set -e
+    if [[ -f $WORK/audacity.stuck ]]; then
+      why=$(cat "$WORK/audacity.stuck")
+      ((attempt == 3)) && fail "$kind, run $attempt: $why"
+      echo "note: $kind, run $attempt: $why; the run is made again" >&2
+      continue
+    fi
     if [[ ! -f $WORK/audacity.status ]]; then
       ((status == 0)) && break
       exit "$status"
     fi
     host_crashed "Audacity ($kind, run $attempt)" "$(cat "$WORK/audacity.status")" "$WORK"
-    if ((attempt == 2)); then
-      echo "SKIP: Audacity died in its own code in both runs of the $kind plug-in"
+    crashes=$((crashes + 1))
+    if ((crashes == 2)); then
+      echo "SKIP: Audacity died in its own code in two runs of the $kind plug-in"
       exit 77
     fi
+    ((attempt == 3)) && fail "$kind: no run of three ended well"
     echo "note: the $kind run is made once more" >&2
   done
 done
