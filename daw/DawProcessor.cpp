@@ -272,7 +272,10 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     }
     s.anchored = false;
     float* slices[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
-    PassThrough(in, out, frames, s.channels);
+    // The sweep works in place: the input goes to the outputs first, unless it is there already
+    // (a host that runs us in place, as most do).
+    if (in[0] != out[0] || (s.channels == 2 && in[1] != out[1]))
+        PassThrough(in, out, frames, s.channels);
     SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.lfo};
     s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
                              s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);
