@@ -17,10 +17,8 @@ static_assert(kSweepGlideFrames <= kRunFrames, "a glide's taps fit one run's tab
 // Appends every channel's input to its history before any output overwrites the buffers (a host
 // may hand the same buffer to two channels). Returns the history index at which the block's
 // first input sample now lies.
-int32_t AppendInput(SweepStreams& s, int32_t frames) {
-    for (size_t k = 0; k < s.channelCount; ++k) {
-        s.windows[k] = AppendToHistory(s.windows[k], s.channels[k], frames);
-    }
+[[gnu::always_inline]] inline int32_t AppendInput(SweepStreams& s, int32_t frames) {
+    AppendToHistories(s.windows, s.channels, s.channelCount, frames);
     // Every window of a stream has the same length; a block without channels reads none.
     return s.channelCount == 0 ? 0 : HistoryWindowLength(s.windows[0]) - frames;
 }
