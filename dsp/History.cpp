@@ -150,8 +150,7 @@ float* AppendToHistory(float* window, const float* input, int32_t frames) {
     return Append(window, input, frames);
 }
 
-void AppendToHistories(float** windows, const float* const* inputs, size_t count,
-                       int32_t frames) {
+void AppendToHistories(float** windows, const float* const* inputs, size_t count, int32_t frames) {
     if (frames == 0) return;
     for (size_t k = 0; k < count; ++k) windows[k] = Append(windows[k], inputs[k], frames);
 }

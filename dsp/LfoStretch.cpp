@@ -4,6 +4,8 @@
 #include <bit>
 #include <limits>
 
+#include "dsp/MixChannel.h"
+
 namespace vibrato {
 
 void WorkOutStretch(LfoStretch& lfo) {

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "dsp/LfoCosine.h"
-#include "dsp/MixChannel.h"
+#include "dsp/LfoTaps.h"
 
 namespace vibrato {
 
@@ -68,8 +68,8 @@ inline int32_t FramesToTake(LfoStretch& lfo, int32_t wanted) {
 inline double Advance(LfoStretch& lfo, int32_t taken) {
     lfo.position += taken;
     lfo.phase = lfo.position == lfo.frames ? lfo.endPhase
-                : lfo.uniform              ? lfo.startPhase + static_cast<double>(lfo.position) * lfo.step
-                                           : StretchPhase(lfo, lfo.position);
+                : lfo.uniform ? lfo.startPhase + static_cast<double>(lfo.position) * lfo.step
+                              : StretchPhase(lfo, lfo.position);
     return lfo.phase;
 }
 

@@ -19,8 +19,8 @@ void MixTail(const float* centre, const LfoTaps& taps, int32_t from, int32_t fir
              double dry, double wet, float* out) {
     const float* tapCentre = centre - from;
     for (int32_t j = first; j < frames; ++j) {
-        out[j] = MixOne(tapCentre + taps.tapOffset[from + j], centre[j], taps.frac[from + j], dry,
-                        wet);
+        out[j] =
+            MixOne(tapCentre + taps.tapOffset[from + j], centre[j], taps.frac[from + j], dry, wet);
     }
 }
 

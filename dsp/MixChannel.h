@@ -8,19 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dsp/LfoTaps.h"
+
 namespace vibrato {
-
-// Frames whose LFO taps are computed ahead of the channel pass: small tables (3 KiB, on the
-// stack) that stay in the first-level cache while every channel reads them.
-inline constexpr int32_t kRunFrames = 256;
-
-// Per frame j of a run: the four taps are centre[tapOffset[j]] .. centre[tapOffset[j] + 3], with
-// tapOffset[j] = j + floor(w) - 3, and the read point lies `frac` = w - floor(w) (0 <= frac < 1)
-// past the second of them.
-struct LfoTaps {
-    int32_t tapOffset[kRunFrames];
-    double frac[kRunFrames];
-};
 
 // Fills `taps` for frames j < frames (frames <= kRunFrames) from their LFO values cosines[j]:
 // with w = cosines[j] * halfSwing, tapOffset[j] = j + floor(w) - 3 and frac[j] = w - floor(w), for

@@ -42,8 +42,7 @@ using AvxFlooring = GenericFlooring;
 
 int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                             double wet, float* out) {
-    return MixGroups<AvxWidening>(centre, centre, taps.tapOffset, taps.frac, frames, dry, wet,
-                                  out);
+    return MixGroups<AvxWidening>(centre, centre, taps.tapOffset, taps.frac, frames, dry, wet, out);
 }
 
 int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,

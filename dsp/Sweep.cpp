@@ -36,7 +36,7 @@ double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double p
     int32_t done = 0;
     do {
         const int32_t take = FramesToTake(lfo, frames - done);
-        const ChannelRun where{s.windows, s.channels, s.channelCount, keep + done - p.centreFrames,
+        const ChannelRun where{s.windows, s.channels,  s.channelCount, keep + done - p.centreFrames,
                                done,      lfo.position};
         MixChannels(where, lfo.taps, take, p.dryLevel, p.wet);
         phase = Advance(lfo, take);

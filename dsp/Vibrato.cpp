@@ -111,8 +111,7 @@ int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
     ProcessorState& state = ProcessorStateOf(settings);
     const BlockParameters& p = ReadParameters(settings, state.parameters);
     const int32_t frames = block.frameCount;
-    SweepStreams streams{settings.history, block.channels.data(), block.channels.size(),
-                         state.lfo};
+    SweepStreams streams{settings.history, block.channels.data(), block.channels.size(), state.lfo};
     const double phase = Sweep(streams, frames, p, settings.lfoPhase);
     settings.lfoPhase = phase;
     // Counts frames modulo 2^32, as the host's 32-bit counter does.

@@ -142,8 +142,8 @@ void ExpectEveryChannelMixedAlone(MixAllFunction mixAll) {
             windowStarts.push_back(windows[k].data());
             outputs.push_back(out[k].data());
         }
-        const vibrato::ChannelRun run{windowStarts.data(), outputs.data(), kChannels, kCentre,
-                                      kFirst,             0};
+        const vibrato::ChannelRun run{
+            windowStarts.data(), outputs.data(), kChannels, kCentre, kFirst, 0};
         mixAll(run, taps, frames, 0.3, 0.7);
         for (size_t k = 0; k < kChannels; ++k) {
             std::vector<float> alone(static_cast<size_t>(frames));
