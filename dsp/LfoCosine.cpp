@@ -407,7 +407,6 @@ struct UniformSteps {
                                               double* cosines, CosineCarry& carry,
                                               int64_t& scalarCalls) {
     const Reduced base = ReduceBase(p0);
-    carry.runStart = p0;
     carry.nextPhase = steps.end;
     carry.increment = increment;
     carry.step = steps.step;
@@ -428,7 +427,6 @@ constexpr int32_t kShortestPiece = 4;
     UniformSteps steps{};
     Reduced base{};
     if (ContinuesRun(carry, phase, increment, frames, steps, base)) {
-        carry.runStart = phase;
         carry.nextPhase = steps.end;
         carry.bh = base.bh + static_cast<double>(frames) * steps.step;  // exact: see ContinuesRun
         KernelRun(phase, steps.step, base, frames, cosines, scalarCalls);
@@ -529,6 +527,13 @@ double LfoCosines(double phase, double increment, int32_t frames, double* cosine
 double LfoCosines(double phase, double increment, int32_t frames, double* cosines) {
     CosineCarry carry{};
     return LfoCosines(phase, increment, frames, cosines, carry);
+}
+
+bool UniformPhases(double phase, double increment, int32_t frames, double& step) {
+    UniformSteps steps{};
+    if (!StepsAreUniform(phase, increment, frames, steps)) return false;
+    step = steps.step;
+    return true;
 }
 
 bool FastCosinesInUse() {

@@ -29,7 +29,6 @@ inline constexpr double kCosineKernelSpan = 4.0;
 // Zero for a fresh stream. It holds only what follows from the phase it names, so a stale or copied
 // one does no harm: a run that does not continue it simply works everything out.
 struct CosineCarry {
-    double runStart;   // the phase the run began at: its phases were runStart + j * step
     double nextPhase;  // the phase after the run
     double increment;
     double step;       // the run's uniform step (see LfoCosine.cpp)
@@ -45,6 +44,12 @@ double LfoCosines(double phase, double increment, int32_t frames, double* cosine
                   CosineCarry& carry);
 // The same for a run on its own.
 double LfoCosines(double phase, double increment, int32_t frames, double* cosines);
+
+// Whether the phases of a run, phase_0 = phase and phase_{j+1} = phase_j + increment summed in
+// double, are phase + j * step exactly for every j <= frames (0 <= frames <= kCosineRunFrames),
+// and that step: true for the runs that the vector kernel takes whole (all in one binade, see
+// LfoCosine.cpp), false for the others (a stream's first run, one across a binade's end).
+bool UniformPhases(double phase, double increment, int32_t frames, double& step);
 
 // Whether LfoCosines uses the vector kernel. When the library is loaded it compares the kernel
 // with CorrectlyRoundedCos over a sample of phases; where they differ (floating-point arithmetic

@@ -130,4 +130,40 @@ TEST(LfoStretch, PhaseTakenBackRestartsTheStretch) {
         EXPECT_TRUE(testsignals::SameBits(rewound[k].data(), fresh[k].data(), kFrames));
 }
 
+struct PhaseRow {
+    const char* name;
+    double phase;
+    double increment;
+    bool uniform;
+};
+
+// Where UniformPhases says a run's phases are uniform steps, they are the summed ones, each of
+// them; it says so for runs inside one binade and the kernel's range, and not otherwise.
+TEST(LfoStretch, UniformPhasesAreTheSummedOnes) {
+    const double tenHz = 10.0 * vibrato::kTwoPi / 44100.0;
+    const PhaseRow rows[] = {
+        {"a stream's start", 0.0, tenHz, false},
+        {"inside [1, 2)", 1.0, tenHz, true},
+        {"across 8", 7.99, tenHz, false},
+        {"0.1 Hz at 8 kHz", 1000.3, 0.1 * vibrato::kTwoPi / 8000.0, true},
+        {"10 Hz at 384 kHz, far out", 5.0e7, 10.0 * vibrato::kTwoPi / 384000.0, true},
+        {"past the kernel's range", 7.0e7, tenHz, false},
+        {"no increment", 3.5, 0.0, true},
+    };
+    for (const PhaseRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        double step = -1.0;
+        const bool uniform =
+            vibrato::UniformPhases(row.phase, row.increment, vibrato::kRunFrames, step);
+        EXPECT_EQ(row.uniform, uniform);
+        if (!uniform) continue;
+        double summed = row.phase;
+        for (int32_t j = 0; j <= vibrato::kRunFrames; ++j) {
+            ASSERT_TRUE(testsignals::SameBits(summed, row.phase + static_cast<double>(j) * step))
+                << "frame " << j;
+            summed = summed + row.increment;
+        }
+    }
+}
+
 }  // namespace
