@@ -19,7 +19,7 @@ preset_build = $(AS_OWNER) cmake --preset $(1) && $(AS_OWNER) cmake --build --pr
 preset_test = $(call preset_build,$(1)) && $(AS_OWNER) ctest --preset $(1) -j $(JOBS)
 
 .PHONY: all setup build test demo test-release test-clang test-sanitize test-tsan fuzz bench \
-	package clean windows test-windows windows-picture windows-package formats-pictures
+	package clean windows windows64 test-windows windows-picture windows-package formats-pictures
 
 all: build
 
@@ -78,14 +78,20 @@ package: setup
 clean:
 	rm -rf build build-* demo-out
 
-# ---- Windows: Plugin.dll and languages/German.dll cross-built with mingw-w64 (32-bit) in
-# build-win32/, and their tests under Wine in a fresh prefix inside that folder.
+# ---- Windows: Plugin.dll, languages/German.dll and the VST3 and CLAP plug-ins cross-built with
+# mingw-w64 (32-bit) in build-win32/; the VST3 and CLAP plug-ins alone (64-bit) in build-win64/;
+# and their tests under Wine in a fresh prefix inside each folder.
 windows:
 	@scripts/setup.sh windows
 	$(call preset_build,windows)
 
-test-windows: windows
+windows64:
+	@scripts/setup.sh windows
+	$(call preset_build,windows64)
+
+test-windows: windows windows64
 	$(AS_OWNER) ctest --preset windows -j $(JOBS)
+	$(AS_OWNER) ctest --preset windows64 -j $(JOBS)
 
 # The distribution in build-win32/package/: the zip (stripped Plugin.dll, languages/German.dll,
 # LICENSE.txt, README.txt), the zip of Plugin.dll's debug information, and the NSIS installer.

@@ -53,3 +53,6 @@ row "bypass on" "$ours enabled=1:0 mix=50 depth=30 depth_range=30" "$calf on=1:0
 row "rate 2 -> 8 Hz" \
   "$ours rate=2:8 mix=100 depth=30 depth_range=30" "$calf mod_rate=2:8 amount=1 dry=0" \
   "$gx freq=2:8 level=1" "$tap 0=2:8 1=5 2=-90 3=0"
+row "depth range 30 -> 60" "$ours depth_range=30:60 mix=100 depth=30" "" "" ""
+row "tempo sync on" "$ours sync=0:1 mix=100 depth=30 depth_range=30" "" "" ""
+row "note value 1/4 -> 1/8." "$ours note_value=2:9 sync=1 mix=100 depth=30 depth_range=30" "" "" ""

@@ -9,6 +9,7 @@
 
 #include "abi/DelayGeometry.h"
 #include "daw/ControlInfo.h"
+#include "daw/Duck.h"
 #include "daw/Glide.h"
 #include "daw/Targets.h"
 #include "dsp/History.h"
@@ -28,6 +29,11 @@ constexpr double kMaxSampleRate = 1536000.0;
 // about 100 ms. Shorter, a depth step of 30 to 60 bends the pitch hard enough to stand out of the
 // steady vibrato on the click measure; longer, the controls feel late under a hand.
 constexpr double kGlideSeconds = 0.015;
+
+// Each half of the dip that hides a move of the depth range or of the synced phase: short enough
+// to sound like a switch, long enough that the fades stand less out than the glides do on the
+// click measure (at worst +22, +9.4, +4.7 and +1.5 dB for fades of 1, 2, 3 and 5 ms).
+constexpr double kDuckSeconds = 0.005;
 
 const float kSilence[kHistoryMaxAppend] = {};
 
@@ -56,16 +62,24 @@ struct Processor::State {
     LfoStretch lfo{};
     double phase = 0.0;
 
+    // The controls the host set last, and those the sweep runs with: they differ while the output
+    // dips to take a move of the centre or of the synced phase.
     Controls controls;
+    Controls applied;
     bool controlsSet = false;
-    Targets targets;
+    Targets targets;            // of `applied`
+    int32_t latencyFrames = 0;  // the centre of `controls`, which hosts compensate from now on
     Transport transport;
     Glide dry;        // share of the centre tap
     Glide halfSwing;  // the LFO's half swing in samples
     Glide bypass;     // 0 on, 1 bypassed
     Glide step;       // LFO phase step per frame
-    bool gliding = false;
-    bool fresh = true;  // no Process since Reset: controls land without a glide
+    Duck duck;
+    // A move that needs the dip came while the output was rising from the last one: it dips again
+    // once the output is full.
+    bool dipWaiting = false;
+    bool gliding = false;  // a control glides or the output dips: Process goes through slices
+    bool fresh = true;     // no Process since Reset: controls land without a glide
 
     // The song frame of the next frame, when the host's transport is playing (positioned), and
     // whether `phase` is the synced phase of that frame, summed from the last grid point
@@ -96,8 +110,53 @@ void PassThrough(const float* const* in, float* const* out, uint32_t frames, int
     }
 }
 
-bool AllSettled(const Processor::State& s) {
+bool GlidesSettled(const Processor::State& s) {
     return s.dry.Settled() && s.halfSwing.Settled() && s.bypass.Settled() && s.step.Settled();
+}
+
+bool AllSettled(const Processor::State& s) {
+    return GlidesSettled(s) && s.duck.Idle() && !s.dipWaiting;
+}
+
+// Whether the wet tap is silent, and stays so until a control moves.
+bool WetSilent(const Processor::State& s) {
+    return (s.dry.Settled() && s.dry.Target() == 1.0) ||
+           (s.bypass.Settled() && s.bypass.Target() == 1.0);
+}
+
+// Whether going from the targets the sweep runs with to `next` jumps where the output is heard:
+// a new centre moves the dry and the wet tap at once; a synced LFO that goes on or changes its
+// period takes a new phase from the song position (and, stopped, a new step at once). Sync going
+// off keeps the phase, and its step glides.
+bool Jumps(const Processor::State& s, const Targets& next) {
+    if (next.centreFrames != s.targets.centreFrames) return true;
+    const bool newPhase =
+        next.synced && (!s.targets.synced || next.periodFrames != s.targets.periodFrames);
+    return newPhase && !WetSilent(s);
+}
+
+// The sweep runs with `controls` from the next frame on: every glide heads for their targets.
+void Apply(Processor::State& s, const Controls& controls) {
+    const Targets before = s.targets;
+    s.applied = controls;
+    s.targets = DeriveTargets(controls, s.transport, s.sampleRate);
+    s.dry.SetTarget(s.targets.dryLevel);
+    s.halfSwing.SetTarget(s.targets.halfSwing);
+    s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
+    // A new centre comes while the output dips; the half swing lands with it, so that it never
+    // passes the new centre's limit.
+    if (s.targets.centreFrames != before.centreFrames) s.halfSwing.Land();
+    s.step.SetTarget(s.targets.increment);
+    // A synced LFO takes its phase from the song position: its step follows the tempo at once.
+    if (s.targets.synced) s.step.Land();
+    if (s.targets.synced != before.synced || s.targets.periodFrames != before.periodFrames)
+        s.anchored = false;
+    if (s.fresh) {
+        s.dry.Land();
+        s.halfSwing.Land();
+        s.bypass.Land();
+        s.step.Land();
+    }
 }
 }  // namespace
 
@@ -145,7 +204,7 @@ bool Processor::Prepare(double sampleRate, int channels) {
     s.halfSwing.Configure(glideFrames, 1e-6);
     // A step that lands this close bends the LFO by far less than a millionth of a framesPerSecond.
     s.step.Configure(glideFrames, 1e-13);
-    s.targets = DeriveTargets(s.controls, s.transport, framesPerSecond);
+    s.duck.Configure(static_cast<int32_t>(std::lround(kDuckSeconds * sampleRate)));
     s.controlsSet = true;
     s.prepared = true;
     Reset();
@@ -165,6 +224,12 @@ void Processor::Reset() {
     }
     s.lfo = LfoStretch{};
     s.phase = 0.0;
+    // Whatever a dip was waiting for lands now.
+    s.duck.Stop();
+    s.dipWaiting = false;
+    s.applied = s.controls;
+    s.targets = DeriveTargets(s.controls, s.transport, s.sampleRate);
+    s.latencyFrames = s.targets.centreFrames;
     s.dry.SetTarget(s.targets.dryLevel);
     s.halfSwing.SetTarget(s.targets.halfSwing);
     s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
@@ -184,24 +249,16 @@ void Processor::SetControls(const Controls& controls) {
     s.controls = controls;
     s.controlsSet = true;
     if (!s.prepared) return;
-    const Targets before = s.targets;
-    s.targets = DeriveTargets(controls, s.transport, s.sampleRate);
-    s.dry.SetTarget(s.targets.dryLevel);
-    s.halfSwing.SetTarget(s.targets.halfSwing);
-    s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
-    // A new range moves the centre, which no glide can hide (hosts are told that it causes
-    // artifacts); the half swing lands at once, so that it never passes the new centre's limit.
-    if (s.targets.centreFrames != before.centreFrames) s.halfSwing.Land();
-    s.step.SetTarget(s.targets.increment);
-    // A synced LFO takes its phase from the song position: its step follows the tempo at once.
-    if (s.targets.synced) s.step.Land();
-    if (s.targets.synced != before.synced || s.targets.periodFrames != before.periodFrames)
-        s.anchored = false;
-    if (s.fresh) {
-        s.dry.Land();
-        s.halfSwing.Land();
-        s.bypass.Land();
-        s.step.Land();
+    const Targets next = DeriveTargets(controls, s.transport, s.sampleRate);
+    s.latencyFrames = next.centreFrames;
+    if (s.duck.FadingOut()) {
+        // The latest controls land at the bottom of the dip.
+    } else if (!s.fresh && Jumps(s, next)) {
+        s.duck.Dip();
+        s.dipWaiting = !s.duck.FadingOut();
+    } else {
+        Apply(s, controls);
+        s.dipWaiting = false;
     }
     s.gliding = !AllSettled(s);
 }
@@ -216,11 +273,11 @@ void Processor::SetTransport(const Transport& transport) {
     if (!s.prepared) return;
     // What follows the tempo is worked out only when it changes.
     if (newTempo) {
-        const Targets timed = DeriveTargets(s.controls, transport, s.sampleRate);
+        const Targets timed = DeriveTargets(s.applied, transport, s.sampleRate);
         s.targets.framesPerBeat = timed.framesPerBeat;
         s.targets.periodFrames = timed.periodFrames;
         s.anchored = false;
-        if (s.controls.sync) {
+        if (s.applied.sync) {
             // A synced LFO takes its phase from the song position: its step follows at once.
             s.targets.increment = timed.increment;
             s.step.SetTarget(timed.increment);
@@ -239,7 +296,7 @@ void Processor::SetTransport(const Transport& transport) {
 
 uint32_t Processor::LatencyFrames() const {
     const State& s = *state_;
-    return s.prepared ? static_cast<uint32_t>(s.targets.centreFrames) : 0u;
+    return s.prepared ? static_cast<uint32_t>(s.latencyFrames) : 0u;
 }
 
 namespace {
@@ -287,12 +344,20 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
     State& s = *state_;
     float* slices[kMaxProcessorChannels] = {};
     SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.lfo};
-    const bool locked = s.targets.synced && s.positioned;
-    if (!locked) s.anchored = false;
     uint32_t done = 0;
     while (done < frames) {
-        uint32_t limit = s.gliding ? static_cast<uint32_t>(kSweepGlideFrames)
-                                   : static_cast<uint32_t>(kMaxSliceFrames);
+        if (s.duck.Silent()) {
+            Apply(s, s.controls);
+            s.duck.Rise();
+        } else if (s.duck.Idle() && s.dipWaiting) {
+            s.duck.Dip();
+            s.dipWaiting = false;
+        }
+        const bool locked = s.targets.synced && s.positioned;
+        if (!locked) s.anchored = false;
+        const bool glides = !GlidesSettled(s);
+        uint32_t limit = glides ? static_cast<uint32_t>(kSweepGlideFrames)
+                                : static_cast<uint32_t>(kMaxSliceFrames);
         if (locked) {
             const int32_t into = FramesIntoGridCell(s.songFrame);
             if (!s.anchored) {
@@ -302,6 +367,8 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
             }
             limit = std::min(limit, static_cast<uint32_t>(kSyncGridFrames - into));
         }
+        // A dip's slices end where its fades do, so that a change lands at the bottom.
+        if (!s.duck.Idle()) limit = std::min(limit, static_cast<uint32_t>(s.duck.FramesLeft()));
         const auto length = static_cast<int32_t>(std::min(frames - done, limit));
         const auto bytes = static_cast<size_t>(length) * sizeof(float);
         for (int k = 0; k < s.channels; ++k) {
@@ -313,7 +380,7 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
             }
         }
         const SweepParameters p = s.targets.Sweep(s.bypass.Target() == 1.0 && s.bypass.Settled());
-        if (!s.gliding) {
+        if (!glides) {
             s.phase = vibrato::Sweep(streams, length, p, s.phase);
         } else {
             double dryLevel[kSweepGlideFrames];
@@ -333,18 +400,18 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
             s.bypass.LandWhenClose();
             s.halfSwing.LandWhenClose();
             s.step.LandWhenClose();
-            s.gliding = !AllSettled(s);
         }
+        if (!s.duck.Idle()) s.duck.Apply(slices, static_cast<size_t>(s.channels), length);
+        s.gliding = !AllSettled(s);
         for (int k = 0; !direct && k < s.channels; ++k) {
             if (out[k] != nullptr) std::memcpy(out[k] + done, slices[k], bytes);
         }
         done += static_cast<uint32_t>(length);
-        if (locked) {
+        if (s.positioned) {
             s.songFrame += length;
-            if (FramesIntoGridCell(s.songFrame) == 0) s.anchored = false;
+            if (locked && FramesIntoGridCell(s.songFrame) == 0) s.anchored = false;
         }
     }
-    if (!locked && s.positioned) s.songFrame += frames;
 }
 
 }  // namespace vibrato::daw

@@ -3,8 +3,9 @@
 // instead of dsp/ directly. It takes controls in a musician's units and the host's transport, runs
 // dsp/ in slices of at most 4096 frames, and owns what a DAW needs on top of the effect itself:
 // per-sample smoothing of mix and depth, a latency that only the not-automatable depth range
-// moves, a bypass that crossfades with the latency kept, and an LFO phase locked to the song
-// position when tempo sync is on.
+// moves, a bypass that crossfades with the latency kept, an LFO phase locked to the song
+// position when tempo sync is on, and a short dip of the output that hides what cannot glide (a
+// new centre, a new synced phase).
 //
 // At rest (whole rate in hundredths of a hertz, whole mix and depth, depth equal to the depth
 // range, enabled, sync off, nothing still gliding) the output is dsp/ProcessBlock's, and so
@@ -58,7 +59,9 @@ class Processor {
     // activating). Real-time.
     void Reset();
 
-    // The controls from the next frame on. Real-time; a few compares when nothing changed.
+    // The controls from the next frame on; a move of the depth range, sync going on or a new
+    // note value while synced lands at the bottom of a short dip of the output.
+    // Real-time; a few compares when nothing changed.
     void SetControls(const Controls& controls);
 
     // The transport at the first frame of the next Process call. Real-time.
@@ -68,14 +71,15 @@ class Processor {
     // input reads as silence). Any frame count; slices of at most 4096 frames inside. Real-time.
     void Process(const float* const* in, float* const* out, uint32_t frames);
 
-    // The delay of the dry signal in frames, which hosts compensate. Follows depthRange only.
+    // The delay of the dry signal in frames, which hosts compensate. Follows depthRange only: the
+    // last SetControls' range at once, though the centre itself moves at the bottom of the dip.
     uint32_t LatencyFrames() const;
 
     struct State;
 
   private:
-    // Process in slices: while a control glides, with sync, for more than one slice, or where
-    // the outputs cannot hold the work.
+    // Process in slices: while a control glides or the output dips, with sync, for more than one
+    // slice, or where the outputs cannot hold the work.
     [[gnu::noinline]] void ProcessInSlices(const float* const* in, float* const* out,
                                            uint32_t frames, bool direct);
 

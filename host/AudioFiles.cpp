@@ -17,6 +17,8 @@
 #include "host/ContainerLimits.h"
 #include "host/DeclaredLength.h"
 #include "host/Errors.h"
+#include "host/MpegStream.h"
+#include "host/MutedStandardError.h"
 
 namespace host {
 
@@ -66,29 +68,46 @@ bool AudioChunkIsCut(SNDFILE* file, const SF_INFO& info) {
     }
     return false;
 }
-// An MPEG stream tells its length only in a Xing, Info or VBRI tag in its first frame (after an
-// ID3v2 tag, if any); without one libsndfile estimates the length from the file's size.
-bool MpegTellsItsLength(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    unsigned char header[10] = {};
-    long start = 0;
-    if (std::fread(header, 1, sizeof header, file) == sizeof header &&
-        std::memcmp(header, "ID3", 3) == 0) {
-        // The tag's size: four 7-bit bytes, the header and any footer not counted.
-        start = 10 + ((header[6] & 0x7F) << 21 | (header[7] & 0x7F) << 14 |
-                      (header[8] & 0x7F) << 7 | (header[9] & 0x7F));
-        if (header[5] & 0x10) start += 10;
+}  // namespace
+
+// An MPEG file that libsndfile reads as one whose end cannot be sought. Without a Xing or Info
+// header libmpg123 learns the stream's size by seeking to the end, and estimates the length from
+// it and the first frame's bit rate; libsndfile then stops reading at that estimate, which for a
+// variable bit rate can be a fraction of the audio. Refused that seek, libmpg123 knows no length,
+// and libsndfile reads to the end.
+class UnsizedFile {
+  public:
+    explicit UnsizedFile(int fd) : fd_(fd) {}
+    ~UnsizedFile() { close(fd_); }
+    UnsizedFile(const UnsizedFile&) = delete;
+    UnsizedFile& operator=(const UnsizedFile&) = delete;
+
+    // Reads through `io` with this object as the user data.
+    static SF_VIRTUAL_IO io;
+
+  private:
+    static int Fd(void* file) { return static_cast<UnsizedFile*>(file)->fd_; }
+    static sf_count_t Length(void* file) {
+        struct stat status {};
+        return fstat(Fd(file), &status) == 0 ? status.st_size : -1;
     }
-    std::string frame(2048, '\0');
-    std::fseek(file, start, SEEK_SET);
-    frame.resize(std::fread(frame.data(), 1, frame.size(), file));
-    std::fclose(file);
-    for (const char* tag : {"Xing", "Info", "VBRI"}) {
-        if (frame.find(tag) != std::string::npos) return true;
+    static sf_count_t Seek(sf_count_t offset, int whence, void* file) {
+        return whence == SEEK_END ? -1 : lseek(Fd(file), offset, whence);
     }
-    return false;
-}
+    static sf_count_t Read(void* bytes, sf_count_t count, void* file) {
+        ssize_t got;
+        do {
+            got = read(Fd(file), bytes, static_cast<size_t>(count));
+        } while (got < 0 && errno == EINTR);
+        return got < 0 ? 0 : got;
+    }
+    static sf_count_t Tell(void* file) { return lseek(Fd(file), 0, SEEK_CUR); }
+
+    int fd_;
+};
+SF_VIRTUAL_IO UnsizedFile::io{Length, Seek, Read, nullptr, Tell};
+
+namespace {
 // Records with room for the longest coding history and tag text a file may carry.
 typedef SF_BROADCAST_INFO_VAR(16384) BroadcastInfo;
 typedef SF_CART_INFO_VAR(16384) CartInfo;
@@ -140,10 +159,33 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw HostError(WithErrno("cannot read " + path, errno));
 
-    file_.reset(sf_open_fd(fd, SFM_READ, &info_, SF_TRUE));
+    {
+        const MutedStandardError quiet;
+        file_.reset(sf_open_fd(fd, SFM_READ, &info_, SF_TRUE));
+    }
     if (!file_) {
         throw HostError(path + " is not an audio file that can be read: " + SndfileReason(nullptr) +
                         "; name an audio file");
+    }
+    const bool mpeg = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const bool tagged = mpeg && MpegTellsItsLength(path);
+    if (mpeg && !tagged && S_ISREG(status.st_mode)) {
+        const int again = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (again < 0) throw HostError(WithErrno("cannot read " + path, errno));
+        auto unsized = std::make_unique<UnsizedFile>(again);
+        SF_INFO info{};
+        SNDFILE* reopened = nullptr;
+        {
+            const MutedStandardError quiet;
+            reopened = sf_open_virtual(&UnsizedFile::io, SFM_READ, &info, unsized.get());
+        }
+        if (reopened == nullptr) {
+            throw HostError(path + " is not an audio file that can be read: " +
+                            SndfileReason(nullptr) + "; name an audio file");
+        }
+        file_.reset(reopened);
+        unsized_ = std::move(unsized);
+        info_ = info;
     }
     if (S_ISREG(status.st_mode)) {
         const char* cut = AudioChunkIsCut(file_.get(), info_)
@@ -153,13 +195,24 @@ AudioInput::AudioInput(const std::string& path) : path_(path) {
             throw HostError(path + " is truncated: " + cut + "; use a complete copy");
         }
     }
-    lengthPromised_ = lengthKnown() && ((info_.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG ||
-                                        MpegTellsItsLength(path));
+    lengthPromised_ = lengthKnown() && (!mpeg || tagged);
+    if (const double after = tagged && lengthPromised_ ? MpegSecondsAfterItsTag(path) : 0;
+        after > 0) {
+        const double counted = static_cast<double>(info_.frames) / info_.samplerate;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "%.1f s of MPEG audio follow the %.1f s its Xing header counts (files "
+                      "joined?); only the first %.1f s are processed",
+                      after, counted, counted);
+        warning_ = path + ": " + text;
+    }
     if (info_.channels > kMaxChannels) {
         throw HostError(path + " has " + std::to_string(info_.channels) +
                         " channels; the plug-in processes at most " + std::to_string(kMaxChannels));
     }
 }
+
+AudioInput::~AudioInput() = default;
 
 std::string DiskFailure(int savedErrno) {
     switch (savedErrno) {

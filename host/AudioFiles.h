@@ -20,25 +20,33 @@ struct SndfileCloser {
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
+class UnsizedFile;
+
 class AudioInput {
   public:
     // Opens `path` for reading. Throws HostError for a missing or unreadable file, a format that
     // libsndfile does not read, and more channels than the plug-in takes.
     explicit AudioInput(const std::string& path);
+    ~AudioInput();
 
     SNDFILE* handle() const { return file_.get(); }
     const SF_INFO& info() const { return info_; }
     const std::string& path() const { return path_; }
-    // False for inputs whose length libsndfile cannot know in advance.
+    // False for inputs whose length libsndfile cannot know in advance: pipes, and MPEG files
+    // without a Xing or Info tag (see UnsizedFile).
     bool lengthKnown() const { return info_.frames >= 0 && info_.frames != SF_COUNT_MAX; }
-    // True when the length is the one the file's header gives, not libsndfile's estimate (an MPEG
-    // stream without a length tag), so that fewer frames mean the file is cut short.
+    // True when the length is the one the file's header gives, so that fewer frames mean the
+    // file is cut short.
     bool lengthPromised() const { return lengthPromised_; }
+    // What the user should know of the input that is no reason to refuse it, or empty.
+    const std::string& warning() const { return warning_; }
 
   private:
     std::string path_;
     SF_INFO info_{};
     bool lengthPromised_ = false;
+    std::string warning_;
+    std::unique_ptr<UnsizedFile> unsized_;  // what file_ reads, for an MPEG file without header
     SndfileHandle file_;
 };
 

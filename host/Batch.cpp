@@ -20,6 +20,8 @@
 #include "host/AudioFiles.h"
 #include "host/Cores.h"
 #include "host/Errors.h"
+#include "host/MpegStream.h"
+#include "host/MutedStandardError.h"
 #include "host/OutputFormat.h"
 #include "host/PendingOutput.h"
 #include "host/ProcessFile.h"
@@ -114,10 +116,20 @@ int64_t TotalFrames(const std::vector<Job>& jobs, const EffectSettings& preset, 
             return -1;
         }
         SF_INFO info{};
-        SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info);
+        SNDFILE* file = nullptr;
+        {
+            const MutedStandardError quiet;
+            file = sf_open(job.input.c_str(), SFM_READ, &info);
+        }
         if (file == nullptr) continue;  // its own run reports why
         sf_close(file);
         if (info.frames < 0 || info.frames == SF_COUNT_MAX) return -1;
+        // An MPEG file without a length tag gives an estimate here; its own run reads it to its
+        // end, its length unknown (AudioInput).
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+            !MpegTellsItsLength(job.input)) {
+            return -1;
+        }
         total += info.frames + (tail ? LongestDelayFrames(preset, info.samplerate) : 0);
     }
     return total;
@@ -208,6 +220,7 @@ int RunBatch(const PluginLibrary& library, const EffectSettings& preset, const C
     size_t failed = 0;
     for (const Job& job : jobs) {
         if (job.result) {
+            if (!job.result->warning.empty()) Warn(job.result->warning);
             if (options.quiet) continue;
             const FileResult& file = *job.result;
             std::printf("%s: %.2f s from %s, %s\n", job.output.c_str(),

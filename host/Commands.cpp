@@ -56,6 +56,7 @@ int RunProcess(const CommandLine& line) {
 
     const FileResult file =
         ProcessFile(library, preset.get(), options, options.input, options.output, nullptr, 1);
+    if (!file.warning.empty()) Warn(file.warning);
     if (!options.quiet) PrintSummary(line, file, ViewParameters(*preset));
     return 0;
 }
@@ -77,7 +78,7 @@ int RunPresetShow(const CommandLine& line) {
     std::printf("rate:  %g Hz\nmix:   %g %% wet\ndepth: %d (%.2f ms)\n", parameters.rateHz,
                 parameters.wetPercent, parameters.depth, parameters.depthMs);
     for (const std::string& problem : StoredValueProblems(line.source, parameters)) {
-        std::fprintf(stderr, "vibrato-host: warning: %s\n", problem.c_str());
+        Warn(problem);
     }
     return 0;
 }

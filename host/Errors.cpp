@@ -3,11 +3,16 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 namespace host {
+
+void Warn(const std::string& text) {
+    std::fprintf(stderr, "vibrato-host: warning: %s\n", text.c_str());
+}
 
 std::string WithErrno(const std::string& what, int error) {
     return what + ": " + std::strerror(error);

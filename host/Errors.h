@@ -13,6 +13,10 @@ class HostError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Prints "vibrato-host: warning: <text>" on standard error: something the user should know that
+// does not stop the command.
+void Warn(const std::string& text);
+
 // "what: <text of errno>", for failures of system calls.
 std::string WithErrno(const std::string& what, int error);
 

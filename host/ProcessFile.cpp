@@ -62,7 +62,7 @@ WrittenFile WriteFile(const PluginLibrary& library, EffectSettings* record,
 
     auto output =
         std::make_unique<PendingOutput>(outputPath, inputPath, SpecialFiles::WriteThrough);
-    FileResult file{{}, info, format};
+    FileResult file{{}, info, format, input.warning()};
     {
         SndfileHandle out = OpenOutputLike(output->fd(), input, format, outputPath);
         if (options.format.compression) {

@@ -19,8 +19,9 @@ namespace host {
 
 struct FileResult {
     PipelineResult pipeline;
-    SF_INFO input;  // the input's format, channels and rate
-    int format;     // the format written
+    SF_INFO input;        // the input's format, channels and rate
+    int format;           // the format written
+    std::string warning;  // AudioInput::warning
 };
 
 // Streams `inputPath` through `record` (a closed record of `library`, which opens and closes a

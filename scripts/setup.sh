@@ -8,7 +8,8 @@
 #            the demo's input and its spectrogram
 #   test     demo, plus the tests: GoogleTest, the style tools, clang (the clang, fuzz builds), the
 #            Linux audio hosts the plug-ins are tried in, and the Windows group
-#   windows  the 32-bit Windows cross build and Wine to run its tests (adds the i386 architecture)
+#   windows  the Windows cross builds (32-bit, and 64-bit for the VST3 and CLAP plug-ins) and Wine
+#            to run their tests (adds the i386 architecture)
 #   bench    test, plus what the comparison with other vibrato effects runs
 # Run as a normal user it installs nothing: it names what is missing and the one line to run.
 set -euo pipefail
@@ -36,18 +37,22 @@ test_packages+=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   ardour audacity xvfb xauth ecasound gdb
 )
-# VST3, CLAP and the JACK programs with their window: DPF's sources (dpf-source) and the OpenGL
-# and X11 headers its window toolkit builds on; their tests run them in Qtractor's plug-in scanner
-# and on a dummy JACK server, and move the window with xdotool under Xvfb (ImageMagick takes its
-# pictures).
-test_packages+=(dpf-source libgl-dev libx11-dev qtractor xdotool imagemagick)
+# VST3, CLAP and the JACK programs with their window: DPF's sources (dpf-source), patch to apply
+# our fixes to a copy of them, and the OpenGL and X11 headers its window toolkit builds on; their
+# tests run them in Qtractor's plug-in scanner and on a dummy JACK server, and move the window
+# with xdotool under Xvfb (ImageMagick takes its pictures); locales gives the sources of the
+# de_DE.UTF-8 locale that the tests build for a host in a locale with a decimal comma.
+test_packages+=(dpf-source patch libgl-dev libx11-dev qtractor xdotool imagemagick locales)
 # The 32-bit cross build (mingw-w64, posix threads), GoogleTest's sources for it, Wine 32-bit
 # with a virtual X server to run its tests and draw its settings window, and NSIS and zip for its
-# installer and zip. wine32 is an i386 package: setup adds the i386 architecture to dpkg when it
-# is missing.
+# installer and zip; DPF's sources (and patch, which applies formats/dpf/patches), the 64-bit
+# compilers and Wine 64-bit for the VST3 and CLAP plug-ins (32-bit and 64-bit), whose window's
+# test finds it with xdotool. wine32 is an i386 package: setup adds the i386
+# architecture to dpkg when it is missing.
 windows_packages=(
   cmake make pkg-config llvm
   mingw-w64 g++-mingw-w64-i686-posix googletest wine wine32:i386 xvfb xauth imagemagick nsis zip
+  dpf-source patch g++-mingw-w64-x86-64-posix wine64 xdotool
 )
 # The peers of the comparisons: TAP, Calf and guitarix's vibrato and chorus effects.
 bench_packages=(tap-plugins calf-plugins guitarix-lv2 ffmpeg valgrind time)

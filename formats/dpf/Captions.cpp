@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "afx/dialog_template.h"
 #include "app/SharedPaths.h"
 #include "ui/resource.h"
 
@@ -28,12 +30,16 @@ Captions CaptionsOf(HMODULE module) {
     HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(IDD_PLUGIN_DIALOG), RT_DIALOG);
     HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-    if (bytes == nullptr) return captions;
+    const SIZE_T size = resource != nullptr ? SizeofResource(module, resource) : 0;
+    // The module's bytes are not ours: a template that does not fit in its resource is refused
+    // before the system's dialog builder, which trusts it, reads it.
+    std::vector<UINT> ids;
+    if (bytes == nullptr || !AfxDialogTemplateControls(bytes, size, ids)) return captions;
     HWND parent = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                   nullptr, nullptr);
     if (parent == nullptr) return captions;
-    HWND dialog = CreateDialogIndirectParamSizedW(module, bytes, SizeofResource(module, resource),
-                                                  parent, nullptr, 0);
+    HWND dialog =
+        CreateDialogIndirectParamW(module, static_cast<LPCDLGTEMPLATEW>(bytes), parent, nullptr, 0);
     if (dialog != nullptr) {
         captions.frequency = ItemText(dialog, IDC_STATIC_RATE_CAPTION, captions.frequency);
         captions.depth = ItemText(dialog, IDC_STATIC_DEPTH_CAPTION, captions.depth);

@@ -2,6 +2,7 @@
 #include "formats/dpf/WindowModel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -22,10 +23,13 @@ double LineStep(ControlId id) {
     return id == ControlId::kRate ? 0.1 : 1.0;
 }
 
-std::string Format(const char* format, double value) {
+// One decimal, then the unit, with a decimal point as the dialog shows it, whatever locale the
+// host has set (printf's "%.1f" writes a comma under a German one).
+std::string OneDecimal(double value, const char* unit) {
     char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    return std::string(text, error == std::errc() ? end : text) + ' ' + unit;
 }
 
 std::string Percent(int value) {
@@ -113,12 +117,12 @@ std::string WindowModel::ValueText(uint32_t index) const {
     const double value = values_[index];
     switch (info.id) {
         case ControlId::kRate:
-            return Format("%.1f Hz", value);
+            return OneDecimal(value, "Hz");
         case ControlId::kMix:
             return DryText() + " / " + WetText();
         case ControlId::kDepth:
         case ControlId::kDepthRange:
-            return Format("%.1f ms", ExponentialScale(value, 1.0, 100.0));
+            return OneDecimal(ExponentialScale(value, 1.0, 100.0), "ms");
         case ControlId::kEnabled:  // the bypass: on bypasses
         case ControlId::kSync:
             return value >= 0.5 ? "On" : "Off";

@@ -4,6 +4,7 @@
 // LV2 UI descriptor of ours that maps the window's parameters to the bundle's ports. DPF's own LV2
 // UI glue cannot serve here: it numbers ports as DPF's LV2 plug-ins lay them out.
 #include <cstring>
+#include <string_view>
 
 #include "formats/dpf/Parameters.h"
 #include "lv2/Ports.h"
@@ -44,6 +45,15 @@ uint32_t PortOf(uint32_t index, int channels) {
             return late(kNoteValueLate);
     }
     return kRatePort;
+}
+
+// The window's X11 class as DPF names it in the VST3, CLAP and JACK forms ("BRAND-NAME"), for
+// the plug-in the window shows: this one binary, built with the stereo plug-in's names, serves
+// both. Window managers and task bars group and name windows by their class.
+const char* WindowClass(int channels) {
+    static_assert(std::string_view(DISTRHO_PLUGIN_NAME) == "Vibrato (stereo)");
+    return channels == 1 ? DISTRHO_PLUGIN_BRAND "-Vibrato (mono)"
+                         : DISTRHO_PLUGIN_BRAND "-" DISTRHO_PLUGIN_NAME;
 }
 
 // The window's bypass is 1 when bypassed, the bundle's "enabled" port 1 when on.
@@ -105,7 +115,10 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* uri, const char* b
     }
     // An X11 UI lives in the host's window.
     if (channels == 0 || parent == 0) return nullptr;
-    return new VibratoLv2Ui(channels, bundlePath, parent, write, controller, widget, 0.0);
+    g_nextWindowClassName = WindowClass(channels);
+    auto* ui = new VibratoLv2Ui(channels, bundlePath, parent, write, controller, widget, 0.0);
+    g_nextWindowClassName = nullptr;
+    return ui;
 }
 
 void Cleanup(LV2UI_Handle ui) {

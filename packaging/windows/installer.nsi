@@ -1,10 +1,13 @@
 ; SPDX-License-Identifier: ISC
 ; The installer of the Windows plug-in, built on Linux with makensis (make windows-package):
 ;   makensis -DVERSION=5.0 -DSTAGE=<folder with Plugin.dll, languages\, LICENSE.txt, README.txt>
-;            -DOUTFILE=<setup.exe> installer.nsi
+;            -DOUTFILE=<setup.exe> [-DFORMATS] installer.nsi
 ; It installs into a folder the user picks (default "Kelvora\Vibrato" in Program Files), sets up
 ; the German language module unless that component is deselected (or /NOGERMAN is given in silent
-; mode), and registers an uninstaller in Add/Remove Programs. /S installs silently.
+; mode), and registers an uninstaller in Add/Remove Programs. /S installs silently. Built with
+; -DFORMATS (the stage then holds VST3\ and CLAP\), it also installs the VST3 and CLAP plug-ins
+; where Windows hosts look for 32-bit ones, Common Files\VST3 and Common Files\CLAP (of Program
+; Files (x86) on 64-bit Windows), unless deselected or /NOVST3 or /NOCLAP is given.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -20,6 +23,20 @@ RequestExecutionLevel admin
 ; when the host's appdatadefault.ini names none. $APPDATA is ProgramData under
 ; SetShellVarContext all, which .onInit and the uninstaller set.
 !define LANGUAGE_INI "$APPDATA\Kelvora\Sonavell 5.0\Language.ini"
+
+; The bundle of one VST3 plug-in, a folder whose one DLL lies in the folder of its architecture.
+!macro Vst3Bundle LAYOUT
+  SetOutPath "$COMMONFILES\VST3\vibrato-${LAYOUT}.vst3\Contents\x86-win"
+  File "${STAGE}/VST3/vibrato-${LAYOUT}.vst3/Contents/x86-win/vibrato-${LAYOUT}.vst3"
+!macroend
+; The uninstaller's part of the same, and of one CLAP plug-in.
+!macro RemoveFormats LAYOUT
+  Delete "$COMMONFILES\VST3\vibrato-${LAYOUT}.vst3\Contents\x86-win\vibrato-${LAYOUT}.vst3"
+  RMDir "$COMMONFILES\VST3\vibrato-${LAYOUT}.vst3\Contents\x86-win"
+  RMDir "$COMMONFILES\VST3\vibrato-${LAYOUT}.vst3\Contents"
+  RMDir "$COMMONFILES\VST3\vibrato-${LAYOUT}.vst3"
+  Delete "$COMMONFILES\CLAP\vibrato-${LAYOUT}.clap"
+!macroend
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -103,14 +120,46 @@ Section "German settings window" SecGerman
   WriteINIStr "${LANGUAGE_INI}" "Language" "Path" "$INSTDIR\languages\German.dll"
 SectionEnd
 
+!ifdef FORMATS
+; The folders of the plug-in formats, each recorded when the installer makes it, so that the
+; uninstaller removes only what was not there before (and then only when it is empty).
+!macro FormatFolder FOLDER VALUE
+  ${IfNot} ${FileExists} "${FOLDER}\*.*"
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "${VALUE}" 1
+  ${EndIf}
+!macroend
+
+Section "VST3 plug-ins (Common Files\VST3)" SecVst3
+  !insertmacro FormatFolder "$COMMONFILES\VST3" "CreatedVst3Folder"
+  !insertmacro Vst3Bundle mono
+  !insertmacro Vst3Bundle stereo
+SectionEnd
+
+Section "CLAP plug-ins (Common Files\CLAP)" SecClap
+  !insertmacro FormatFolder "$COMMONFILES\CLAP" "CreatedClapFolder"
+  SetOutPath "$COMMONFILES\CLAP"
+  File "${STAGE}/CLAP/vibrato-mono.clap"
+  File "${STAGE}/CLAP/vibrato-stereo.clap"
+SectionEnd
+!endif
+
+; /NAME in the command line deselects SECTION.
+!macro OptionUnselects NAME SECTION
+  ClearErrors
+  ${GetOptions} $0 "${NAME}" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SECTION}
+  ${EndIf}
+!macroend
+
 Function .onInit
   SetShellVarContext all
   ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/NOGERMAN" $1
-  ${IfNot} ${Errors}
-    !insertmacro UnselectSection ${SecGerman}
-  ${EndIf}
+  !insertmacro OptionUnselects "/NOGERMAN" ${SecGerman}
+!ifdef FORMATS
+  !insertmacro OptionUnselects "/NOVST3" ${SecVst3}
+  !insertmacro OptionUnselects "/NOCLAP" ${SecClap}
+!endif
 FunctionEnd
 
 Section "Uninstall"
@@ -137,6 +186,19 @@ Section "Uninstall"
   ; The shared folders, which the installer or the plug-in made, when nothing else is in them.
   RMDir "$APPDATA\Kelvora\Sonavell 5.0"
   RMDir "$APPDATA\Kelvora"
+  ; The VST3 and CLAP plug-ins, in folders that every installation shares: the uninstaller of the
+  ; registered one removes them, and the format's folder when the installer made it and nothing
+  ; else is in it.
+  !insertmacro RemoveFormats mono
+  !insertmacro RemoveFormats stereo
+  ReadRegDWORD $6 HKLM "${UNINSTALL_KEY}" "CreatedVst3Folder"
+  ${If} $6 == 1
+    RMDir "$COMMONFILES\VST3"
+  ${EndIf}
+  ReadRegDWORD $6 HKLM "${UNINSTALL_KEY}" "CreatedClapFolder"
+  ${If} $6 == 1
+    RMDir "$COMMONFILES\CLAP"
+  ${EndIf}
 files:
   Delete "$INSTDIR\languages\German.dll"
   RMDir "$INSTDIR\languages"

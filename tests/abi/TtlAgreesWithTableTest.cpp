@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: ISC
-// The LV2 description in the source tree, read through lilv as a host reads it, against the
-// parameter table: every row is a control port of both plug-ins with the row's name, range,
-// default, unit and kind (continuous, a switch, or a choice of named whole numbers).
+// The LV2 description (the source tree's, as the build lays it out), read through lilv as a host
+// reads it, against the parameter table: every row is a control port of both plug-ins with the
+// row's name, range, default, unit and kind (continuous, a switch, or a choice of named whole
+// numbers).
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
@@ -28,7 +29,7 @@ std::string UnitUri(const std::string& unit) {
 
 class TtlAgreesWithTable : public test_support::LilvBundleTest {
   protected:
-    TtlAgreesWithTable() : LilvBundleTest(VIBRATO_SOURCE_BUNDLE) {}
+    TtlAgreesWithTable() : LilvBundleTest(VIBRATO_LV2_BUNDLE) {}
 };
 
 TEST_F(TtlAgreesWithTable, EveryRowIsAControlPortWithItsRangeDefaultUnitAndKind) {

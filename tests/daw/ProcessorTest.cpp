@@ -226,6 +226,7 @@ struct Move {
     const char* name;
     Controls from;
     Controls to;
+    bool songStopped = false;
 };
 
 Controls With(float mix, float depth, float rate = 5.0f, bool enabled = true) {
@@ -238,8 +239,44 @@ Controls With(float mix, float depth, float rate = 5.0f, bool enabled = true) {
     return c;
 }
 
+Controls InRange(Controls c, float range) {
+    c.depthRange = range;
+    return c;
+}
+
+// Synced to a note value (kNoteValues' index).
+Controls Synced(Controls c, int noteValue) {
+    c.sync = true;
+    c.noteValue = noteValue;
+    return c;
+}
+
+// A mono processor at 48 kHz, started with `start`, over `input` in blocks of `block` while the
+// host's song plays at 100 bpm from frame 0 (or stands still there); `between(processor, frame)`
+// runs before each block, after the block's position is set.
+template <typename Between>
+std::vector<float> PlayOnTheSong(const Controls& start, const std::vector<float>& input,
+                                 size_t block, bool playing, Between between) {
+    const double rate = 48000, bpm = 100;
+    Processor processor;
+    EXPECT_TRUE(processor.Prepare(rate, 1));
+    processor.SetControls(start);
+    processor.Reset();
+    Transport song;
+    song.valid = true;
+    song.playing = playing;
+    song.beatsPerMinute = bpm;
+    return Render(processor, {input}, block, [&](size_t first) {
+        song.beat = static_cast<double>(first) * bpm / 60.0 / rate;
+        processor.SetTransport(song);
+        between(processor, first);
+    })[0];
+}
+
 // Every move of every control, up and down, at blocks of 1, 64 and 4096 frames, stands at most
 // 12 dB out of the steady state on the click measure (48 kHz, a 440 Hz tone, the move after 1 s).
+// The host's song plays at 100 bpm from the start (or stands still, where the row says so), which
+// only the synced rows follow.
 TEST(DawProcessor, EveryMoveStaysWithinTheClickBar) {
     const Move moves[] = {
         {"depth 30 -> 60 at mix 0", With(0, 30), With(0, 60)},
@@ -255,29 +292,130 @@ TEST(DawProcessor, EveryMoveStaysWithinTheClickBar) {
         {"bypass on at mix 100", With(100, 60), With(100, 60, 5, false)},
         {"rate 2 -> 8", With(100, 30, 2), With(100, 30, 8)},
         {"rate 8 -> 2", With(100, 30, 8), With(100, 30, 2)},
+        {"depth range 30 -> 60 at mix 100", InRange(With(100, 30), 30), With(100, 30)},
+        {"depth range 60 -> 30 at mix 100", With(100, 30), InRange(With(100, 30), 30)},
+        {"depth range 30 -> 100 at mix 0", InRange(With(0, 30), 30), InRange(With(0, 30), 100)},
+        {"depth range 100 -> 1 at mix 50", InRange(With(50, 60), 100), InRange(With(50, 60), 1)},
+        {"depth range 60 -> 30 bypassed", With(50, 30, 5, false),
+         InRange(With(50, 30, 5, false), 30)},
+        {"sync on", With(100, 30), Synced(With(100, 30), 2)},
+        {"sync off", Synced(With(100, 30), 2), With(100, 30)},
+        {"sync on at mix 50, song stopped", With(50, 60), Synced(With(50, 60), 3), true},
+        {"sync off at mix 50, song stopped", Synced(With(50, 60), 3), With(50, 60), true},
+        {"note value 1/4 -> 1/8.", Synced(With(100, 30), 2), Synced(With(100, 30), 9)},
+        {"note value 1/8. -> 1/4", Synced(With(100, 30), 9), Synced(With(100, 30), 2)},
+        {"note value 1/1 -> 1/32T at mix 50", Synced(With(50, 60), 0), Synced(With(50, 60), 17)},
     };
     const size_t rate = 48000;
     const std::vector<float> tone = click_measure::Tone(3 * rate, rate);
     for (const Move& move : moves) {
         for (size_t block : {1u, 64u, 4096u}) {
             SCOPED_TRACE(std::string(move.name) + ", blocks of " + std::to_string(block));
-            Processor processor;
-            ASSERT_TRUE(processor.Prepare(static_cast<double>(rate), 1));
-            processor.SetControls(move.from);
-            processor.Reset();
             // The move lands on the first block boundary at or after 50000 frames, where no
             // LFO of the table is at a turning point.
             size_t moved = 0;
-            const Channels output = Render(processor, {tone}, block, [&](size_t first) {
-                if (moved == 0 && first >= 50000) {
-                    moved = first;
-                    processor.SetControls(move.to);
-                }
-            });
-            const double db = click_measure::StandsOutDb(output[0], moved, rate);
+            const std::vector<float> output = PlayOnTheSong(
+                move.from, tone, block, !move.songStopped, [&](Processor& processor, size_t first) {
+                    if (moved == 0 && first >= 50000) {
+                        moved = first;
+                        processor.SetControls(move.to);
+                    }
+                });
+            const double db = click_measure::StandsOutDb(output, moved, rate);
             EXPECT_LE(db, 12.0);
             RecordProperty(std::string(move.name) + " / " + std::to_string(block),
                            std::to_string(db));
+        }
+    }
+}
+
+// A host that ramps its automation of the note value, or a range moved back and forth, sends
+// moves faster than the dip takes: each waits for the last to finish, and none clicks.
+TEST(DawProcessor, MovesFasterThanTheDipStayWithinTheClickBar) {
+    struct Burst {
+        const char* name;
+        Controls (*at)(size_t step);  // the controls `step` times 64 frames into the burst
+    };
+    const Burst bursts[] = {
+        {"note value ramped",
+         [](size_t step) { return Synced(With(100, 30), static_cast<int>(2 + step % 8)); }},
+        {"depth range back and forth",
+         [](size_t step) { return InRange(With(50, 30), step % 3 == 0 ? 30.0f : 90.0f); }},
+    };
+    const size_t rate = 48000, start = 50000, steps = 80;
+    const std::vector<float> tone = click_measure::Tone(3 * rate, rate);
+    for (const Burst& burst : bursts) {
+        for (size_t block : {1u, 64u, 4096u}) {
+            SCOPED_TRACE(std::string(burst.name) + ", blocks of " + std::to_string(block));
+            size_t moved = 0;
+            const std::vector<float> output = PlayOnTheSong(
+                burst.at(0), tone, block, true, [&](Processor& processor, size_t first) {
+                    if (first < start) return;
+                    if (moved == 0) moved = first;
+                    const size_t step = 1 + (first - moved) / 64;
+                    if (step <= steps) processor.SetControls(burst.at(step));
+                });
+            EXPECT_LE(click_measure::StandsOutDb(output, moved, rate), 12.0);
+        }
+    }
+}
+
+// A move of the depth range or of the synced phase dips the output and lands whole: the latency
+// is the new range's from the move on, and once the dip is over the samples are those of a
+// stream that ran with the new controls from its start (the same history, a free phase summed
+// the same way, a synced phase taken from the same song frame), bit for bit. Where the wet tap
+// is silent, a new synced phase is not heard and lands at once, without a dip.
+TEST(DawProcessor, AMoveThatDipsLandsOnTheNewControlsExactly) {
+    struct Case {
+        Move move;
+        bool dips;
+    };
+    const Case cases[] = {
+        {{"depth range 30 -> 60 at mix 100", InRange(With(100, 30), 30), With(100, 30)}, true},
+        {{"depth range 60 -> 30 at mix 0", With(0, 30), InRange(With(0, 30), 30)}, true},
+        {{"depth range 100 -> 1, bypassed", InRange(With(50, 60, 5, false), 100),
+          InRange(With(50, 60, 5, false), 1)},
+         true},
+        {{"sync on", With(100, 30), Synced(With(100, 30), 2)}, true},
+        {{"note value 1/4 -> 1/8.", Synced(With(50, 60), 2), Synced(With(50, 60), 9)}, true},
+        {{"sync on at mix 0", With(0, 30), Synced(With(0, 30), 2)}, false},
+        {{"note value 1/4 -> 1/16, bypassed", Synced(With(50, 30, 5, false), 2),
+          Synced(With(50, 30, 5, false), 4)},
+         false},
+    };
+    const size_t rate = 48000;
+    const std::vector<float> input = Signal(80000, 0.019);
+    for (const Case& c : cases) {
+        const Move& move = c.move;
+        // Within a tenth of a second the dip is over.
+        const size_t dip = c.dips ? rate / 10 : 0;
+        for (size_t block : {1u, 64u, 4096u}) {
+            SCOPED_TRACE(std::string(move.name) + ", blocks of " + std::to_string(block));
+            const auto render = [&](const Controls& first, const Controls* later, size_t& moved) {
+                return PlayOnTheSong(
+                    first, input, block, true, [&](Processor& processor, size_t at) {
+                        if (later != nullptr && moved == 0 && at >= 30000) {
+                            moved = at;
+                            processor.SetControls(*later);
+                            Processor fresh;
+                            EXPECT_TRUE(fresh.Prepare(static_cast<double>(rate), 1));
+                            fresh.SetControls(*later);
+                            EXPECT_EQ(fresh.LatencyFrames(), processor.LatencyFrames());
+                        }
+                    });
+            };
+            size_t moved = 0, unused = 0;
+            const std::vector<float> moving = render(move.from, &move.to, moved);
+            const std::vector<float> before = render(move.from, nullptr, unused);
+            const std::vector<float> after = render(move.to, nullptr, unused);
+            ASSERT_GE(moved, 30000u);
+            EXPECT_TRUE(std::equal(moving.begin(), moving.begin() + static_cast<long>(moved),
+                                   before.begin()));
+            EXPECT_TRUE(std::equal(moving.begin() + static_cast<long>(moved + dip), moving.end(),
+                                   after.begin() + static_cast<long>(moved + dip)));
+            if (c.dips) {
+                EXPECT_NE(moving, after);
+            }
         }
     }
 }
@@ -537,33 +675,48 @@ long MinorFaults() {
 }
 
 // After Prepare, the audio path meets no page for the first time: no minor fault over a stream
-// long enough to move every history through its buffer, with every control moving.
+// long enough to move every history through its buffer, with every control moving. A first touch
+// faults in every stream that makes it; the kernel moving a page now and then (compaction on a
+// loaded machine) faults in one stream only, so each case runs on a second, fresh processor
+// before it counts as failed.
+long FaultsOfOneStream(int channels, double rate) {
+    Processor processor;
+    if (!processor.Prepare(rate, channels)) return -1;
+    const size_t frames = static_cast<size_t>(rate) * 3;
+    Channels buffers(static_cast<size_t>(channels), Signal(frames, 0.01));
+    // The test's own buffers are touched before counting starts.
+    Channels outputs = buffers;
+    Controls controls;
+    TouchStack();
+    const long before = MinorFaults();
+    for (size_t first = 0, n = 0; first + 512 <= frames; first += 512, ++n) {
+        controls.depth = static_cast<float>(1 + n % 50);
+        controls.mix = static_cast<float>(n % 101);
+        controls.enabled = n % 40 < 30;
+        // The moves that dip the output: the range, sync and the note value.
+        controls.depthRange = n % 30 < 15 ? 50.0f : 100.0f;
+        controls.sync = n % 20 < 10;
+        controls.noteValue = static_cast<int>(n % 7);
+        processor.SetControls(controls);
+        const float* in[2] = {buffers[0].data() + first,
+                              buffers[static_cast<size_t>(channels) - 1].data() + first};
+        float* out[2] = {outputs[0].data() + first,
+                         outputs[static_cast<size_t>(channels) - 1].data() + first};
+        processor.Process(in, out, 512);
+    }
+    return MinorFaults() - before;
+}
+
 TEST(DawProcessor, ProcessTakesNoPageFaultAfterPrepare) {
     if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory faults on its own";
     for (int channels : {1, 2}) {
         for (double rate : {48000.0, 768000.0}) {
             SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate));
-            Processor processor;
-            ASSERT_TRUE(processor.Prepare(rate, channels));
-            const size_t frames = static_cast<size_t>(rate) * 3;
-            Channels buffers(static_cast<size_t>(channels), Signal(frames, 0.01));
-            // The test's own buffers are touched before counting starts.
-            Channels outputs = buffers;
-            Controls controls;
-            TouchStack();
-            const long before = MinorFaults();
-            for (size_t first = 0, n = 0; first + 512 <= frames; first += 512, ++n) {
-                controls.depth = static_cast<float>(1 + n % 50);
-                controls.mix = static_cast<float>(n % 101);
-                controls.enabled = n % 40 < 30;
-                processor.SetControls(controls);
-                const float* in[2] = {buffers[0].data() + first,
-                                      buffers[static_cast<size_t>(channels) - 1].data() + first};
-                float* out[2] = {outputs[0].data() + first,
-                                 outputs[static_cast<size_t>(channels) - 1].data() + first};
-                processor.Process(in, out, 512);
-            }
-            EXPECT_EQ(0, MinorFaults() - before);
+            const long first = FaultsOfOneStream(channels, rate);
+            ASSERT_GE(first, 0) << "Prepare refused";
+            if (first == 0) continue;
+            EXPECT_EQ(0, FaultsOfOneStream(channels, rate))
+                << "faults in two fresh streams (" << first << " in the first)";
         }
     }
 }

@@ -63,6 +63,14 @@ const std::vector<Control> kControls = {
     {24621, L"Static", L"Dry:", L"Trocken:", {7, 24, 33, 8}, kLabel},
 };
 
+// Where the sample language module places a control elsewhere: the dry row moves right, so that
+// "Trocken:" keeps clear of the group box's frame.
+RECT UnitsIn(bool german, const Control& control) {
+    if (german && control.id == 24621) return {10, 24, 33, 8};
+    if (german && control.id == 24618) return {46, 24, 17, 8};
+    return control.units;
+}
+
 class DialogTemplate : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override { ASSERT_NE(parent, nullptr); }
@@ -101,7 +109,7 @@ TEST_P(DialogTemplate, ControlsTextsPositionsAndStyles) {
         EXPECT_EQ(ClassOf(child), control.className);
         EXPECT_EQ(TextOf(child), german ? control.germanText : control.ownText);
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)), control.style);
-        RECT expected = control.units, actual;
+        RECT expected = UnitsIn(german, control), actual;
         MapDialogRect(dialog, &expected);
         GetWindowRect(child, &actual);
         EXPECT_EQ(actual.left - dialogRect.left, expected.left);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -118,6 +119,19 @@ class ClapState : public testing::TestWithParam<const char*> {
         return bytes;
     }
 
+    // A new instance that loads `saved` comes back with the parameters of `set`.
+    void ExpectRestored(const std::string& saved, const std::vector<Param>& set) {
+        const clap_plugin_t* second = Create();
+        ASSERT_NE(nullptr, second);
+        EXPECT_TRUE(Load(second, saved));
+        const std::vector<Param> restored = Params(second);
+        EXPECT_EQ(set.size(), restored.size());
+        for (size_t i = 0; i < std::min(set.size(), restored.size()); ++i) {
+            EXPECT_EQ(static_cast<float>(set[i].value), static_cast<float>(restored[i].value)) << i;
+        }
+        second->destroy(second);
+    }
+
     std::string path_;
     void* library_ = nullptr;
     const clap_plugin_entry_t* entry_ = nullptr;
@@ -153,15 +167,42 @@ TEST_P(ClapState, ASavedInstanceComesBackWithEveryParameter) {
     const std::string saved = Save(first);
     first->destroy(first);
 
-    const clap_plugin_t* second = Create();
-    ASSERT_NE(nullptr, second);
-    EXPECT_TRUE(Load(second, saved));
-    const std::vector<Param> restored = Params(second);
-    ASSERT_EQ(set.size(), restored.size());
-    for (size_t i = 0; i < set.size(); ++i) {
-        EXPECT_EQ(static_cast<float>(set[i].value), static_cast<float>(restored[i].value)) << i;
+    ExpectRestored(saved, set);
+}
+
+// A host whose locale writes decimals with a comma (a German desktop after setlocale(LC_ALL, ""))
+// keeps every decimal: the state's text is read and written the same way in every locale, and so
+// are the texts of the host's parameter fields.
+TEST_P(ClapState, DecimalsSurviveAHostInADecimalCommaLocale) {
+    if (std::setlocale(LC_ALL, DECIMAL_COMMA_LOCALE) == nullptr) {
+        GTEST_SKIP() << "no locale " DECIMAL_COMMA_LOCALE " (built from Debian's locales package)";
     }
-    second->destroy(second);
+    struct RestoreLocale {
+        ~RestoreLocale() { std::setlocale(LC_ALL, "C"); }
+    } restore;
+    ASSERT_STREQ(",", std::localeconv()->decimal_point);
+
+    const clap_plugin_t* first = Create();
+    ASSERT_NE(nullptr, first);
+    ASSERT_TRUE(Load(first, Chunk({{"rate", "2.37"}, {"depth_range", "40.5"}})));
+    const std::vector<Param> set = Params(first);
+    ASSERT_EQ(7u, set.size());
+    EXPECT_NEAR(2.37, set[0].value, 1e-6);
+    EXPECT_NEAR(40.5, set[3].value, 1e-6);
+    const std::string saved = Save(first);
+    EXPECT_EQ(std::string::npos, saved.find(',')) << "saved: " << saved;
+
+    const auto* params =
+        static_cast<const clap_plugin_params_t*>(first->get_extension(first, CLAP_EXT_PARAMS));
+    double typed = 0.0;
+    EXPECT_TRUE(params->text_to_value(first, set[0].id, "2.5", &typed));
+    EXPECT_DOUBLE_EQ(2.5, typed);
+    char shown[64] = {};
+    EXPECT_TRUE(params->value_to_text(first, set[0].id, 2.5, shown, sizeof shown));
+    EXPECT_EQ(0, std::strncmp(shown, "2.5", 3)) << shown;
+    first->destroy(first);
+
+    ExpectRestored(saved, set);
 }
 
 // Whatever a chunk holds, loading it neither crashes nor leaves a parameter out of its range.

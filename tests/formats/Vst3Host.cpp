@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: ISC
-// vst3_host MODULE.so IN OUT [options]: a small VST3 host on the VST3 headers that DPF ships
-// (travesty). It loads the audio module class of MODULE.so (the shared object inside a .vst3
-// bundle), restores the parameters it is given as a host restores a saved session (the
-// component's state, before activation), runs IN through it in blocks and writes OUT (32-bit
-// float WAV). It prints the latency the plug-in reports after activation as "latency N".
+// vst3_host MODULE IN OUT [options]: a small VST3 host on the VST3 headers that DPF ships
+// (travesty). It loads the audio module class of MODULE (the library inside a .vst3 bundle:
+// NAME.so on Linux, NAME.vst3 on Windows), restores the parameters it is given as a host
+// restores a saved session (the component's state, before activation), runs IN through it in
+// blocks and writes OUT (32-bit float WAV). It prints the latency the plug-in reports after
+// activation as "latency N". The same source is the host of the Windows build, which reads and
+// writes raw files only.
 //   --block N          frames per process call (default 512)
 //   --set SYMBOL=VALUE a parameter by its symbol ("rate", "depth_range"), any number
-#include <dlfcn.h>
-#include <sndfile.h>
-
+//   --raw CHANNELS RATE  IN and OUT are headerless 32-bit float frames (SampleFiles.h)
+// vst3_host MODULE --classes prints the factory's vendor and each class it offers, one a line:
+//   "factory VENDOR|URL|EMAIL|FLAGS" and "class CID|CATEGORY|NAME|SUBCATEGORIES|VENDOR|VERSION|SDK"
+// It takes the user's locale (LC_ALL, LC_NUMERIC) as a desktop host does.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "formats/SampleFiles.h"
+#include "support/DynamicLibrary.h"
 #include "travesty/audio_processor.h"
 #include "travesty/base.h"
 #include "travesty/bstream.h"
@@ -128,14 +134,82 @@ QueueMethods kQueueMethods = [] {
     return methods;
 }();
 
+namespace library = testing_support::library;
+
+// The module's start and end: ModuleEntry(handle) and ModuleExit() on Linux, InitDll() and
+// ExitDll() on Windows.
+bool StartModule(void* module) {
+    if (auto entry = reinterpret_cast<bool (*)(void*)>(library::Symbol(module, "ModuleEntry"))) {
+        return entry(module);
+    }
+    auto init = reinterpret_cast<bool (*)()>(library::Symbol(module, "InitDll"));
+    return init != nullptr && init();
+}
+void EndModule(void* module) {
+    auto exit = reinterpret_cast<bool (*)()>(library::Symbol(module, "ModuleExit"));
+    if (exit == nullptr) exit = reinterpret_cast<bool (*)()>(library::Symbol(module, "ExitDll"));
+    if (exit != nullptr) exit();
+}
+
+// The factory's class ID as 32 hexadecimal digits, in the order of its bytes.
+std::string Hex(const v3_tuid id) {
+    std::string text;
+    char digits[3];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(id[i]));
+        text += digits;
+    }
+    return text;
+}
+
+// What --classes prints.
+int PrintClasses(v3_plugin_factory** factory) {
+    v3_factory_info about{};
+    if (v3_cpp_obj(factory)->get_factory_info(factory, &about) != V3_OK) {
+        return Fail("no factory info");
+    }
+    std::printf("factory %s|%s|%s|%d\n", about.vendor, about.url, about.email, about.flags);
+    v3_plugin_factory_2** second = nullptr;
+    if (v3_cpp_obj_query_interface(factory, v3_plugin_factory_2_iid, &second) != V3_OK ||
+        second == nullptr) {
+        return Fail("no second factory interface");
+    }
+    for (int32_t i = 0; i < v3_cpp_obj(factory)->num_classes(factory); ++i) {
+        v3_class_info_2 info{};
+        if (v3_cpp_obj(second)->get_class_info_2(second, i, &info) != V3_OK) {
+            return Fail("no class info");
+        }
+        std::printf("class %s|%s|%s|%s|%s|%s|%s\n", Hex(info.class_id).c_str(), info.category,
+                    info.name, info.sub_categories, info.vendor, info.version, info.sdk_version);
+    }
+    v3_cpp_obj_unref(second);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) return Fail("usage: vst3_host MODULE.so IN OUT [options]");
+    std::setlocale(LC_ALL, "");
+    if (argc == 3 && std::strcmp(argv[2], "--classes") == 0) {
+        std::string error;
+        void* module = library::Open(argv[1], error);
+        if (module == nullptr) return Fail(error);
+        auto getFactory = reinterpret_cast<v3_plugin_factory** (*)()>(
+            library::Symbol(module, "GetPluginFactory"));
+        if (getFactory == nullptr || !StartModule(module)) return Fail("the module did not start");
+        v3_plugin_factory** factory = getFactory();
+        if (factory == nullptr) return Fail("no factory");
+        const int result = PrintClasses(factory);
+        v3_cpp_obj_unref(factory);
+        EndModule(module);
+        return result;
+    }
+    if (argc < 4) return Fail("usage: vst3_host MODULE IN OUT [options] | MODULE --classes");
     const char* path = argv[1];
     const char* inPath = argv[2];
     const char* outPath = argv[3];
     int32_t block = 512;
+    test_hosts::SampleFormat format;
     // DPF's state: the parameters, each its symbol and its value as text, between two markers,
     // every string ending in a null character, and a final 0xFE.
     std::string state("__dpf_parameters_begin__", sizeof "__dpf_parameters_begin__");
@@ -150,6 +224,10 @@ int main(int argc, char** argv) {
             pair[eq] = '\0';
             state += pair;
             state += '\0';
+        } else if (arg == "--raw" && i + 2 < argc) {
+            format.raw = true;
+            format.channels = std::atoi(argv[++i]);
+            format.rate = std::atoi(argv[++i]);
         } else {
             return Fail("unknown option " + arg);
         }
@@ -158,13 +236,13 @@ int main(int argc, char** argv) {
     state += '\xfe';
     if (block <= 0) return Fail("--block must be positive");
 
-    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return Fail(dlerror());
-    auto moduleEntry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
+    std::string error;
+    void* module = library::Open(path, error);
+    if (module == nullptr) return Fail(error);
     auto getFactory =
-        reinterpret_cast<v3_plugin_factory** (*)()>(dlsym(library, "GetPluginFactory"));
-    if (moduleEntry == nullptr || getFactory == nullptr || !moduleEntry(library)) {
-        return Fail("no ModuleEntry or GetPluginFactory, or the module did not start");
+        reinterpret_cast<v3_plugin_factory** (*)()>(library::Symbol(module, "GetPluginFactory"));
+    if (getFactory == nullptr || !StartModule(module)) {
+        return Fail("no GetPluginFactory, or the module did not start");
     }
     v3_plugin_factory** factory = getFactory();
     if (factory == nullptr) return Fail("no factory");
@@ -186,13 +264,10 @@ int main(int argc, char** argv) {
         return Fail("no audio processor");
     }
 
-    SF_INFO inInfo{};
-    SNDFILE* in = sf_open(inPath, SFM_READ, &inInfo);
+    auto in = test_hosts::OpenForReading(inPath, format);
     if (in == nullptr) return Fail(std::string("cannot read ") + inPath);
-    const int32_t channels = inInfo.channels;
-    SF_INFO outInfo = inInfo;
-    outInfo.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(outPath, SFM_WRITE, &outInfo);
+    const int32_t channels = format.channels;
+    auto out = test_hosts::OpenForWriting(outPath, format);
     if (out == nullptr) return Fail(std::string("cannot write ") + outPath);
 
     MemoryStream stream{&kStreamMethods, state};
@@ -200,8 +275,7 @@ int main(int argc, char** argv) {
         V3_OK) {
         return Fail("set_state failed");
     }
-    v3_process_setup setup{V3_OFFLINE, V3_SAMPLE_32, std::max(block, 4096),
-                           double(inInfo.samplerate)};
+    v3_process_setup setup{V3_OFFLINE, V3_SAMPLE_32, std::max(block, 4096), double(format.rate)};
     if (v3_cpp_obj(processor)->setup_processing(processor, &setup) != V3_OK) {
         return Fail("setup_processing failed");
     }
@@ -226,7 +300,7 @@ int main(int argc, char** argv) {
     DroppedChanges dropped{&kChangesMethods, &kQueueMethods};
     auto* outputChanges = reinterpret_cast<v3_param_changes**>(&dropped);
     for (;;) {
-        const sf_count_t got = sf_readf_float(in, interleaved.data(), block);
+        const int64_t got = in->Read(interleaved.data(), block);
         if (got <= 0) break;
         const auto n = static_cast<size_t>(got);
         for (size_t f = 0; f < n; ++f) {
@@ -246,16 +320,16 @@ int main(int argc, char** argv) {
         for (size_t f = 0; f < n; ++f) {
             for (int32_t c = 0; c < channels; ++c) interleaved[f * channels + c] = outputs[c][f];
         }
-        sf_writef_float(out, interleaved.data(), got);
+        if (!out->Write(interleaved.data(), got)) return Fail("cannot write all frames");
     }
-    sf_close(in);
-    sf_close(out);
+    in.reset();
+    out.reset();
     v3_cpp_obj(processor)->set_processing(processor, false);
     v3_cpp_obj(component)->set_active(component, false);
     v3_cpp_obj_unref(processor);
     v3_cpp_obj_terminate(component);
     v3_cpp_obj_unref(component);
     v3_cpp_obj_unref(factory);
-    if (auto moduleExit = reinterpret_cast<bool (*)()>(dlsym(library, "ModuleExit"))) moduleExit();
+    EndModule(module);
     return 0;
 }

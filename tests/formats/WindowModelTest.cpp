@@ -4,6 +4,7 @@
 // back to the values they show, and the parameters' numbers and values are the controls'.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -26,7 +27,7 @@ const uint32_t kNote = IndexOf(ControlId::kNoteValue);
 
 // The dialog's labels for its slider positions (rate in tenths, mix in tenths of wet, depth),
 // as its tests have them, against the window's for the same values.
-TEST(WindowModel, LabelsAreTheDialogsTexts) {
+void ExpectTheDialogsLabels() {
     struct Row {
         float rateHz, mix, depth;
         const char *rate, *dry, *wet, *depthText;
@@ -48,6 +49,20 @@ TEST(WindowModel, LabelsAreTheDialogsTexts) {
         EXPECT_EQ(model.WetText(), row.wet);
         EXPECT_EQ(model.ValueText(kDepth), row.depthText);
     }
+}
+
+TEST(WindowModel, LabelsAreTheDialogsTexts) {
+    ExpectTheDialogsLabels();
+}
+
+// A host whose locale writes decimals with a comma (setlocale(LC_ALL, "") on a German desktop)
+// shows the same labels as the dialog.
+TEST(WindowModel, LabelsAreTheDialogsTextsInADecimalCommaLocale) {
+    if (std::setlocale(LC_ALL, DECIMAL_COMMA_LOCALE) == nullptr) {
+        GTEST_SKIP() << "no locale " DECIMAL_COMMA_LOCALE " (built from Debian's locales package)";
+    }
+    ExpectTheDialogsLabels();
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(WindowModel, KeysStepTheFocusedControl) {

@@ -5,8 +5,8 @@
 # its window; with the window's Dry/Wet slider moved to all dry by the keyboard (Tab, Home), the
 # program is a pure delay: jack_iodelay, looped through it, measures its latency (what the CLAP
 # plug-in of the same layout reports) plus the one period that the loop itself adds.
-# With "port-latency" it checks instead that the program reports that latency on its output
-# ports, which DPF 1.6's JACK program does not do: it skips, saying so, while that holds.
+# With "port-latency" it checks instead that the program reports that latency on its ports, so
+# that JACK's latency compensation counts it.
 # With "jalv" the same window is the LV2 plug-ins' UI: jalv.gtk3 loads it (no fallback to its own
 # controls) and embeds it in its window.
 source "$(dirname "$0")/../lv2/common.sh"
@@ -79,6 +79,12 @@ for row in "mono 1" "stereo 2"; do
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "Vibrato \\($layout\\)" |
            head -n 1 || true)
   [[ -n $window ]] || { cat program-$layout.log >&2; fail "$layout: no window"; }
+  if [[ $MODE != jalv ]]; then
+    # Window managers and task bars group and name windows by their class.
+    class=$(xprop -id "$window" WM_CLASS)
+    [[ $class == *"\"Kelvora Ltd (CY)-Vibrato ($layout)\""* ]] ||
+      fail "$layout: the window's class is $class"
+  fi
   in_1=$client:$(head -n 1 <<< "${ins// /$'\n'}")
   out_1=$client:$(head -n 1 <<< "${outs// /$'\n'}")
 
@@ -95,20 +101,44 @@ for row in "mono 1" "stereo 2"; do
     grep -q 'suil error' program-$layout.log && { cat program-$layout.log >&2; fail "suil error"; }
     embedded=
     for _ in $(seq 100); do
-      embedded=$(xwininfo -root -tree | grep -F '("Kelvora Ltd (CY)-Vibrato' || true)
+      embedded=$(xwininfo -root -tree | grep -F "(\"Kelvora Ltd (CY)-Vibrato ($layout)\"" || true)
       [[ -n $embedded ]] && break
       sleep 0.1
     done
-    [[ -n $embedded ]] || { cat program-$layout.log >&2; fail "$layout: no window of ours inside jalv.gtk3's"; }
+    if [[ -z $embedded ]]; then
+      cat program-$layout.log >&2
+      xwininfo -root -tree | grep -F 'Kelvora' >&2 || true
+      fail "$layout: no window of ours, of the $layout plug-in's class, inside jalv.gtk3's"
+    fi
     echo "$layout: jalv.gtk3 embeds the window as the plug-in's UI:$embedded"
   elif [[ $MODE == port-latency ]]; then
-    reported=$(jack_lsp -l "$out_1" | sed -n 's/.*capture latency = \[ \([0-9]*\) .*/\1/p')
-    if [[ $reported != "$expected" ]]; then
-      echo "SKIP: the $layout program reports a capture latency of $reported frames on its output," \
-           "not its $expected (DPF 1.6's JACK program sets no port latency)"
-      exit 77
-    fi
-    echo "$layout: output port latency $reported frames"
+    # JACK's latency compensation adds a client's latency along each path: its outputs capture
+    # latency is its inputs' plus the program's, its inputs' playback latency its outputs' plus
+    # the program's (nothing is connected here, so each is the program's alone).
+    latency_of() { jack_lsp -l "$1" | sed -n "s/.*$2 latency = \[ \([0-9]*\) \([0-9]*\) \].*/\1 \2/p"; }
+    captured=$(latency_of "$out_1" capture)
+    played=$(latency_of "$in_1" playback)
+    [[ $captured == "$expected $expected" && $played == "$expected $expected" ]] ||
+      fail "$layout: capture latency of $out_1 [$captured], playback latency of $in_1 [$played];" \
+           "the program's latency is $expected frames"
+    # The depth range moved to its end in the window (Tab to its row, End): the ports follow.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH - 5)) $((Y + HEIGHT - 5))
+    xdotool key Tab Tab Tab End
+    widest=$("$BIN/clap_host" "$LIB/clap/vibrato-$layout.clap" com.kelvora.vibrato.$layout \
+      <(sox probe.wav -t wav -c "$channels" - 2> /dev/null) probe-out.wav --set "Depth range=100" |
+      sed -n 's/^latency //p')
+    for _ in $(seq 50); do
+      [[ $(latency_of "$out_1" capture) == "$widest $widest" ]] && break
+      sleep 0.1
+    done
+    captured=$(latency_of "$out_1" capture)
+    played=$(latency_of "$in_1" playback)
+    [[ $captured == "$widest $widest" && $played == "$widest $widest" ]] ||
+      fail "$layout: at depth range 100, capture latency [$captured], playback latency" \
+           "[$played], not $widest frames"
+    echo "$layout: capture latency of the output and playback latency of the input:" \
+         "$expected frames, $widest at depth range 100"
   else
     # Keys reach the window under the pointer (no window manager here): Dry/Wet all dry.
     eval "$(xdotool getwindowgeometry --shell "$window")"

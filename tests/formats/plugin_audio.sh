@@ -41,6 +41,31 @@ for values in "2.3 70 30" "0.1 100 100" "10 0 1" "7.77 33 64"; do
        "1/64/4096/8192 identical"
 done
 
+# A host in a locale that writes decimals with a comma (the hosts call setlocale(LC_ALL, "")):
+# the VST3 plug-in restores rate 2.3 from its state's text, not 2, and both give the same samples.
+[[ -e ${TEST_LOCPATH:-}/de_DE.UTF-8/LC_NUMERIC ]] ||
+  fail "no de_DE.UTF-8 locale in '${TEST_LOCPATH:-}' (the build makes it from Debian's locales)"
+for layout in mono stereo; do
+  host_reference $layout.wav ref.wav 2.3 70 30
+  for format in clap vst3; do
+    LOCPATH=$TEST_LOCPATH LC_ALL=de_DE.UTF-8 run $format $layout $layout.wav out.wav 512 2.3 70 30 \
+      > /dev/null
+    same_audio ref.wav out.wav
+  done
+done
+echo "in the de_DE.UTF-8 locale: CLAP and VST3, mono and stereo, identical at rate 2.3"
+
+# CLAP makes the host's latency extension optional: a host without one still sets the depth range
+# (which moves the latency) and plays.
+for layout in mono stereo; do
+  host_reference $layout.wav ref.wav 2.3 70 30
+  "$BIN/clap_host" "$CLAP/vibrato-$layout.clap" com.kelvora.vibrato.$layout $layout.wav out.wav \
+    --no-latency-extension --set Rate=2.3 --set Mix=70 --set Depth=30 --set "Depth range=30" \
+    > /dev/null || fail "$layout: the CLAP plug-in failed in a host without the latency extension"
+  same_audio ref.wav out.wav
+done
+echo "a CLAP host without the latency extension: mono and stereo play, identical"
+
 # The reported latency, at the ends of the depth range and between.
 for depth in 1 30 60 100; do
   for layout in mono stereo; do

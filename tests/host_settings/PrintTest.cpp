@@ -30,6 +30,13 @@ class SettingsPrint : public hosttest::HostTest {
         }
         return rows;
     }
+    // Language.ini in the product's shared folder names the German module.
+    void UseGerman() {
+        const std::filesystem::path product =
+            folder_ / "machine" / "ProgramData" / "Kelvora" / "Sonavell 5.0";
+        std::filesystem::create_directories(product);
+        std::ofstream(product / "Language.ini") << "[Language]\nPath=" << GERMAN_RES << "\n";
+    }
 };
 
 TEST_F(SettingsPrint, PrintsTheWindowWithThePresetsPositionsAndLabels) {
@@ -83,15 +90,42 @@ TEST_F(SettingsPrint, ThumbsAndLabelsFollowEachParameterToTheEndsOfItsRange) {
 }
 
 TEST_F(SettingsPrint, ALanguageModuleBringsItsOwnCaptions) {
-    const std::filesystem::path product =
-        folder_ / "machine" / "ProgramData" / "Kelvora" / "Sonavell 5.0";
-    std::filesystem::create_directories(product);
-    std::ofstream(product / "Language.ini") << "[Language]\nPath=" << GERMAN_RES << "\n";
+    UseGerman();
     const std::vector<std::string> printed = PrintedRows({"--rate", "2.5"});
     ASSERT_EQ(printed.size(), 8u);
     EXPECT_EQ(printed[1], " |     Frequenz >------#-------------------<         2.5 Hz |");
-    EXPECT_EQ(printed[3], " |Trocken:  50%  -------------#------------      Nass:  50% |");
+    EXPECT_EQ(printed[3], " | Trocken:  50% -------------#------------      Nass:  50% |");
     EXPECT_EQ(printed[5], " |        Tiefe  ------------#-------------          9.8 ms |");
+}
+
+// With the longest values (the mix at either end), every row keeps a blank inside the frame on
+// both sides, and a blank between each mix caption and its value, in each language.
+TEST_F(SettingsPrint, TextsStayClearOfTheFrameAndOfEachOther) {
+    const struct {
+        const char* language;
+        bool german;
+        std::vector<std::string> captions;
+    } languages[] = {{"own", false, {"Dry:", "Wet:"}}, {"German", true, {"Trocken:", "Nass:"}}};
+    for (const auto& language : languages) {
+        if (language.german) UseGerman();
+        for (const char* mix : {"0", "100"}) {
+            SCOPED_TRACE(std::string(language.language) + ", mix " + mix);
+            const std::vector<std::string> printed = PrintedRows({"--mix", mix});
+            ASSERT_EQ(printed.size(), 8u);
+            for (size_t row = 1; row + 1 < printed.size(); ++row) {
+                const std::string& line = printed[row];
+                SCOPED_TRACE(line);
+                ASSERT_GE(line.size(), 4u);
+                EXPECT_EQ(line.substr(1, 2), "| ");
+                EXPECT_EQ(line.substr(line.size() - 2), " |");
+            }
+            for (const std::string& caption : language.captions) {
+                const size_t at = printed[3].find(caption);
+                ASSERT_NE(at, std::string::npos) << caption;
+                EXPECT_EQ(printed[3][at + caption.size()], ' ') << printed[3];
+            }
+        }
+    }
 }
 
 TEST_F(SettingsPrint, Refusals) {

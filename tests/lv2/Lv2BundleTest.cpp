@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +123,26 @@ TEST_F(Lv2Bundle, ControlPortsStateTheDawControlsTable) {
             EXPECT_EQ(info.id == vibrato::daw::ControlId::kEnabled, isEnabled);
             lilv_nodes_free(designation);
         }
+    }
+}
+
+// The settings window is named exactly where its binary is in the bundle: a host that loads a UI
+// the bundle names but does not hold fails to show any.
+TEST_F(Lv2Bundle, TheWindowIsNamedWhereItIsBuilt) {
+    for (const char* uri : kPluginUris) {
+        SCOPED_TRACE(uri);
+        const LilvPlugin* plugin = Plugin(uri);
+        ASSERT_NE(nullptr, plugin);
+        LilvUIs* uis = lilv_plugin_get_uis(plugin);
+        EXPECT_EQ(VIBRATO_LV2_UI_BUILT ? 1u : 0u, lilv_uis_size(uis));
+        LILV_FOREACH(uis, i, uis) {
+            const LilvUI* ui = lilv_uis_get(uis, i);
+            EXPECT_STREQ("urn:kelvora:vibrato:ui", lilv_node_as_uri(lilv_ui_get_uri(ui)));
+            char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+            EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+            lilv_free(path);
+        }
+        lilv_uis_free(uis);
     }
 }
 

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: ISC
 # The plug-ins in a lilv host that moves one control while it plays (click_host): every move of
 # every control, up and down, at blocks of 1, 64 and 4096 frames, stands at most 12 dB out of the
-# steady state on the click measure. The measure itself sees a click where there is one: the
-# depth range, which moves the centre at once, stands far out.
+# steady state on the click measure, the depth range, tempo sync and the note value too (click_host
+# gives no song position: a synced sweep runs at the tempo from where it was). The measure itself
+# sees a click where there is one: TAP Vibrato's depth, which steps, stands far out.
 source "$(dirname "$0")/common.sh"
 
 bar=12
@@ -31,8 +32,21 @@ enabled=1:0 mix=50 depth=30 depth_range=30
 enabled=0:1 mix=50 depth=30 depth_range=30
 rate=2:8 mix=100 depth=30 depth_range=30
 rate=8:2 mix=100 depth=30 depth_range=30
+depth_range=30:60 mix=100 depth=30
+depth_range=60:30 mix=0 depth=30
+depth_range=100:1 mix=50 depth=60
+sync=0:1 mix=100 depth=30 depth_range=30
+sync=1:0 mix=100 depth=30 depth_range=30
+note_value=2:9 sync=1 mix=100 depth=30 depth_range=30
+note_value=9:2 sync=1 mix=100 depth=30 depth_range=30
 MOVES
 
-db=$(measure "$STEREO" 64 depth_range=30:60 mix=100 depth=30)
-awk -v db="$db" 'BEGIN { exit !(db > 40) }' || fail "a step of the depth range measures only $db dB"
-echo "a step of the depth range: $db dB, as the measure should see it"
+tap=/usr/lib/ladspa/tap_vibrato.so
+if [[ -f $tap ]]; then
+  db=$("$BIN/click_host" "ladspa:$tap:tap_vibrato" 64 1=5:10 2=-90 3=0 0=5) ||
+    fail "click_host on TAP Vibrato"
+  awk -v db="$db" 'BEGIN { exit !(db > 20) }' || fail "TAP Vibrato's depth step measures only $db dB"
+  echo "TAP Vibrato's depth step: $db dB, as the measure should see it"
+else
+  echo "no $tap (Debian's tap-plugins): the measure's own check of a click is tests/daw's"
+fi

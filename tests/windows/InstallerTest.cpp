@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: ISC
 // The NSIS installer under Wine, in a prefix of its own: a silent install into the default
 // folder, the installed Plugin.dll passing the host layout test from its installed place and
-// showing the installed German module's dialog, and a silent uninstall that leaves the machine
-// as it found it (files under Program Files and ProgramData, the Add/Remove Programs entry), also
-// after installing twice into one folder, or into two.
+// showing the installed German module's dialog, the VST3 and CLAP plug-ins in the folders of
+// Common Files where hosts look for them, loading there in the tests' hosts, and a silent
+// uninstall that leaves the machine as it found it (files under Program Files and ProgramData,
+// the Add/Remove Programs entry), also after installing twice into one folder, or into two.
 #include <windows.h>
 // After <windows.h>, whose types it uses.
 #include <gtest/gtest.h>
@@ -72,18 +73,60 @@ std::wstring UninstallValue(const wchar_t* name) {
     return value;
 }
 
+#ifdef FORMATS
+// The installed VST3 bundle and CLAP plug-in of `layout`.
+fs::path InstalledVst3(const wchar_t* layout) {
+    const std::wstring name = std::wstring(L"vibrato-") + layout + L".vst3";
+    return KnownFolder(CSIDL_PROGRAM_FILES_COMMON) / L"VST3" / name / L"Contents" / L"x86-win" /
+           name;
+}
+fs::path InstalledClap(const wchar_t* layout) {
+    return KnownFolder(CSIDL_PROGRAM_FILES_COMMON) / L"CLAP" /
+           (std::wstring(L"vibrato-") + layout + L".clap");
+}
+
+// The installed plug-ins of the formats a row chose are there, and the tests' hosts load them
+// from there and find the plug-in they name; those of the other formats are not there.
+void ExpectInstalledFormats(bool vst3, bool clap) {
+    const fs::path bin = testing_support::BinaryFolder();
+    for (const wchar_t* layout : {L"mono", L"stereo"}) {
+        const std::string name = "Vibrato (" + fs::path(layout).string() + ")";
+        SCOPED_TRACE(name);
+        ASSERT_EQ(vst3, fs::is_regular_file(InstalledVst3(layout)));
+        ASSERT_EQ(clap, fs::is_regular_file(InstalledClap(layout)));
+        if (vst3) {
+            const ChildOutcome classes = RunProgram(Quoted(bin / L"win_vst3_host.exe") + L" " +
+                                                    Quoted(InstalledVst3(layout)) + L" --classes");
+            EXPECT_EQ(0u, classes.exitCode) << classes.output;
+            EXPECT_NE(std::string::npos, classes.output.find("|Audio Module Class|" + name + "|"))
+                << classes.output;
+        }
+        if (clap) {
+            const ChildOutcome list = RunProgram(
+                Quoted(bin / L"win_clap_host.exe") + L" " + Quoted(InstalledClap(layout)) +
+                L" com.kelvora.vibrato." + fs::path(layout).wstring() + L" --list");
+            EXPECT_EQ(0u, list.exitCode) << list.output;
+            EXPECT_NE(std::string::npos, list.output.find("|" + name + "|Kelvora Ltd (CY)|"))
+                << list.output;
+        }
+    }
+}
+#endif
+
 TEST(Installer, InstallsSilentlyRunsFromItsFolderAndUninstallsWithoutATrace) {
     const fs::path programFiles = KnownFolder(CSIDL_PROGRAM_FILES);
     const struct {
         const char* what;
         std::wstring options;
         fs::path folder;
-        bool german;
+        bool german, vst3, clap;
     } rows[] = {
-        {"default folder, German module", L"", programFiles / L"Kelvora" / L"Vibrato", true},
-        {"folder of the user's, no German module",
-         L" /NOGERMAN /D=" + (programFiles / L"Audio Tools" / L"Vibrato 5").wstring(),
-         programFiles / L"Audio Tools" / L"Vibrato 5", false},
+        {"default folder, every component", L"", programFiles / L"Kelvora" / L"Vibrato", true, true,
+         true},
+        {"folder of the user's, no German module, no CLAP",
+         L" /NOGERMAN /NOCLAP /D=" + (programFiles / L"Audio Tools" / L"Vibrato 5").wstring(),
+         programFiles / L"Audio Tools" / L"Vibrato 5", false, true, false},
+        {"no VST3", L" /NOVST3", programFiles / L"Kelvora" / L"Vibrato", true, false, true},
     };
     const fs::path bin = testing_support::BinaryFolder();
     for (const auto& row : rows) {
@@ -118,6 +161,9 @@ TEST(Installer, InstallsSilentlyRunsFromItsFolderAndUninstallsWithoutATrace) {
         EXPECT_EQ(row.german ? "loaded\r\ncaptions: Frequenz|Tiefe|Trocken:|Nass:\r\n"
                              : "loaded\r\ncaptions: Frequency|Depth|Dry:|Wet:\r\n",
                   window.output);
+#ifdef FORMATS
+        ExpectInstalledFormats(row.vst3, row.clap);
+#endif
 
         // The uninstaller copies itself away and returns at once; its copy does the work.
         const ChildOutcome uninstall = RunProgram(Quoted(folder / L"Uninstall.exe") + L" /S");
@@ -210,6 +256,10 @@ TEST(Installer, AReinstallAndASecondInstallUninstallWithoutATrace) {
     EXPECT_EQ(second.wstring(), UninstallValue(L"InstallLocation"))
         << "the first installation's uninstaller took the second one's entry";
     EXPECT_TRUE(fs::is_regular_file(second / L"Plugin.dll"));
+#ifdef FORMATS
+    // The plug-in formats' folders are shared: they belong to the registered installation.
+    ExpectInstalledFormats(true, true);
+#endif
     Uninstall(second);
     EXPECT_FALSE(UninstallKeyExists());
     // Nothing records that the first install made the first folder's parent once the second

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: ISC
-// The version resources of the two shipped DLLs, read back as Explorer and a host's plug-in list
+// The version resources of the shipped DLLs, read back as Explorer and a host's plug-in list
 // read them (version.dll), against the project's version.
 #include <windows.h>
 // After <windows.h>, whose types it uses.
@@ -49,18 +49,29 @@ std::wstring Wide(const char* text) {
     return std::wstring(text, text + std::char_traits<char>::length(text));
 }
 
-TEST(VersionResource, BothDllsCarryTheProjectsVersionAndMaker) {
+TEST(VersionResource, EveryShippedDllCarriesTheProjectsVersionAndMaker) {
     const std::wstring bin = testing_support::BinaryFolder().wstring();
     struct Row {
         std::wstring file;
-        const wchar_t* name;
-        const wchar_t* description;
+        std::wstring name;
+        std::wstring description;
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {bin + L"\\Plugin.dll", L"Plugin.dll", L"Vibrato audio effect plug-in"},
         {bin + L"\\languages\\German.dll", L"German.dll",
          L"Vibrato plug-in, German language module"},
     };
+#ifdef FORMATS_LIB
+    // The VST3 and CLAP plug-ins, where the build makes them.
+    for (const std::wstring layout : {L"mono", L"stereo"}) {
+        const std::wstring name = L"vibrato-" + layout;
+        rows.push_back({FORMATS_LIB L"\\clap\\" + name + L".clap", name + L".clap",
+                        L"Vibrato (" + layout + L") CLAP plug-in"});
+        rows.push_back({FORMATS_LIB L"\\vst3\\" + name + L".vst3\\Contents\\" VST3_ARCH L"-win\\" +
+                            name + L".vst3",
+                        name + L".vst3", L"Vibrato (" + layout + L") VST3 plug-in"});
+    }
+#endif
     const DWORD versionMs = MAKELONG(VIBRATO_VERSION_MINOR, VIBRATO_VERSION_MAJOR);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.file.begin(), row.file.end()));

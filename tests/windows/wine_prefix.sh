@@ -1,13 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: ISC
-# The Windows tests' machine: a fresh 32-bit Wine prefix, headless.
-#   wine_prefix.sh create PREFIX   removes PREFIX, makes it anew, starts its wineserver
-#   wine_prefix.sh stop PREFIX     stops its wineserver
+# The Windows tests' machine: a fresh Wine prefix, headless, 32-bit unless ARCH says win64.
+#   wine_prefix.sh create PREFIX [ARCH]   removes PREFIX, makes it anew, starts its wineserver
+#   wine_prefix.sh stop PREFIX [ARCH]     stops its wineserver
 # The wineserver and the prefix's services are started detached from every output pipe first:
 # a test run that starts them itself leaves them holding CTest's pipe, and CTest waits forever.
 set -eu
 action=$1
-export WINEPREFIX=$2 WINEARCH=win32 WINEDEBUG=-all
+export WINEPREFIX=$2 WINEARCH=${3:-win32} WINEDEBUG=-all
 case $action in
   create)
     wineserver -k 2>/dev/null || true
