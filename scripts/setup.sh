@@ -31,9 +31,9 @@ test_packages=(
 # validator, ffmpeg, valgrind, GStreamer (the LV2 plug-ins through gstreamer1.0-plugins-bad),
 # Ardour's headless Lua session tool, Audacity's scripting module under xvfb-run, and ecasound's
 # command line; gdb reads the core of a host that crashed, to tell a crash of the plug-in from the
-# host's own.
+# host's own. JACK's headers build the test client that plays and records by the song's frames.
 test_packages+=(
-  liblilv-dev lilv-utils lv2file jalv jackd2 sordi ffmpeg valgrind
+  liblilv-dev lilv-utils lv2file jalv jackd2 libjack-jackd2-dev sordi ffmpeg valgrind
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   ardour audacity xvfb xauth ecasound gdb
 )

@@ -86,8 +86,14 @@ class VibratoLv2Ui {
 
   private:
     static void EditParameter(void*, uint32_t, bool) {}
-    static void SetParameter(void* self, uint32_t index, float value) {
+    // DPF's UI, built for LV2, hands a change over under its parameter's index plus the ports
+    // that DPF's own LV2 plug-ins put before their parameters (audio, latency, atom ports):
+    // without that offset taken off, every key and drag wrote to a port of the wrong control.
+    static void SetParameter(void* self, uint32_t rindex, float value) {
         auto* ui = static_cast<VibratoLv2Ui*>(self);
+        const uint32_t offset = ui->ui_.getParameterOffset();
+        if (rindex < offset || rindex - offset >= vibrato::formats::kParameterCount) return;
+        const uint32_t index = rindex - offset;
         const float port = PortValue(index, value);
         ui->write_(ui->controller_, PortOf(index, ui->channels_), sizeof(float), 0, &port);
     }

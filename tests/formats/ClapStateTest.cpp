@@ -138,6 +138,18 @@ class ClapState : public testing::TestWithParam<const char*> {
     const clap_plugin_factory_t* factory_ = nullptr;
 };
 
+// What CLAP hosts list: the reverse-DNS ID, the LV2 plug-in's name and vendor, and the release's
+// version (DPF's own descriptor left the version empty).
+TEST_P(ClapState, TheDescriptorNamesThePluginAndItsVersion) {
+    ASSERT_EQ(1u, factory_->get_plugin_count(factory_));
+    const clap_plugin_descriptor_t* descriptor = factory_->get_plugin_descriptor(factory_, 0);
+    ASSERT_NE(nullptr, descriptor);
+    EXPECT_EQ("com.kelvora.vibrato."s + GetParam(), descriptor->id);
+    EXPECT_EQ("Vibrato ("s + GetParam() + ")", descriptor->name);
+    EXPECT_STREQ("Kelvora Ltd (CY)", descriptor->vendor);
+    EXPECT_STREQ(RELEASE_VERSION, descriptor->version);
+}
+
 const std::string kBegin = "__dpf_parameters_begin__\0"s;
 const std::string kEnd = "__dpf_parameters_end__\0\xfe"s;
 

@@ -9,11 +9,17 @@
 //   --block N          frames per process call (default 512)
 //   --set SYMBOL=VALUE a parameter by its symbol ("rate", "depth_range"), any number
 //   --raw CHANNELS RATE  IN and OUT are headerless 32-bit float frames (SampleFiles.h)
+//   --tempo BPM --beat B a playing transport at BPM, at quarter note B on the first frame,
+//                      moving on with the frames (4/4): each block's process context, as a
+//                      DAW gives it (project time in samples and quarter notes, tempo, metre)
 // vst3_host MODULE --classes prints the factory's vendor and each class it offers, one a line:
 //   "factory VENDOR|URL|EMAIL|FLAGS" and "class CID|CATEGORY|NAME|SUBCATEGORIES|VENDOR|VERSION|SDK"
-// It takes the user's locale (LC_ALL, LC_NUMERIC) as a desktop host does.
+// It takes the user's locale (LC_ALL, LC_NUMERIC) as a desktop host does; its own numbers are
+// read with a decimal point in any locale.
 #include <algorithm>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +35,13 @@
 #include "travesty/factory.h"
 
 namespace {
+
+// A number as the options give it, with a decimal point whatever the locale; 0 if it is none.
+double Number(const char* text) {
+    double value = 0.0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "vst3_host: %s\n", message.c_str());
@@ -210,6 +223,8 @@ int main(int argc, char** argv) {
     const char* outPath = argv[3];
     int32_t block = 512;
     test_hosts::SampleFormat format;
+    bool transport = false;
+    double tempo = 120.0, firstBeat = 0.0;
     // DPF's state: the parameters, each its symbol and its value as text, between two markers,
     // every string ending in a null character, and a final 0xFE.
     std::string state("__dpf_parameters_begin__", sizeof "__dpf_parameters_begin__");
@@ -217,6 +232,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--block" && i + 1 < argc) {
             block = std::atoi(argv[++i]);
+        } else if (arg == "--tempo" && i + 1 < argc) {
+            tempo = Number(argv[++i]);
+            transport = true;
+        } else if (arg == "--beat" && i + 1 < argc) {
+            firstBeat = Number(argv[++i]);
+            transport = true;
         } else if (arg == "--set" && i + 1 < argc) {
             std::string pair = argv[++i];
             const size_t eq = pair.find('=');
@@ -299,6 +320,7 @@ int main(int argc, char** argv) {
     v3_audio_bus_buffers outBus{channels, 0, {outPointers.data()}};
     DroppedChanges dropped{&kChangesMethods, &kQueueMethods};
     auto* outputChanges = reinterpret_cast<v3_param_changes**>(&dropped);
+    int64_t done = 0;
     for (;;) {
         const int64_t got = in->Read(interleaved.data(), block);
         if (got <= 0) break;
@@ -315,12 +337,31 @@ int main(int argc, char** argv) {
         data.inputs = &inBus;
         data.outputs = &outBus;
         data.output_params = outputChanges;
+        v3_process_context context{};
+        if (transport) {
+            context.state = V3_PROCESS_CTX_PLAYING | V3_PROCESS_CTX_PROJECT_TIME_VALID |
+                            V3_PROCESS_CTX_TEMPO_VALID | V3_PROCESS_CTX_TIME_SIG_VALID |
+                            V3_PROCESS_CTX_CONT_TIME_VALID;
+            context.sample_rate = format.rate;
+            const int64_t firstFrame =
+                static_cast<int64_t>(std::llround(firstBeat * 60.0 / tempo * format.rate));
+            context.project_time_in_samples = context.continuous_time_in_samples =
+                firstFrame + done;
+            context.project_time_quarters =
+                firstBeat + static_cast<double>(done) * tempo / 60.0 / format.rate;
+            context.bar_position_quarters = std::floor(context.project_time_quarters / 4.0) * 4.0;
+            context.bpm = tempo;
+            context.time_sig_numerator = 4;
+            context.time_sig_denom = 4;
+            data.ctx = &context;
+        }
         if (v3_cpp_obj(processor)->process(processor, &data) != V3_OK)
             return Fail("process failed");
         for (size_t f = 0; f < n; ++f) {
             for (int32_t c = 0; c < channels; ++c) interleaved[f * channels + c] = outputs[c][f];
         }
         if (!out->Write(interleaved.data(), got)) return Fail("cannot write all frames");
+        done += got;
     }
     in.reset();
     out.reset();

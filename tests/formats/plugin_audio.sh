@@ -84,34 +84,52 @@ for depth in 1 30 60 100; do
   done
 done
 
-# Tempo sync follows the song position: a render that starts half a beat later, on the rest of
-# the same input, is the same once the history has filled (1000 frames here). Blocks of 375
-# frames at 120 bpm and 48 kHz are 1/64 beat, so every block starts on a position that the
-# transport carries exactly. Off, the same transport leaves the LFO free: then the later start
+# Tempo sync follows the song position, which the CLAP host gives as a transport event and the
+# VST3 host as a process context: a render that starts half a beat later, on the rest of the
+# same input, is the same once the history has filled (1000 frames here), and the two formats
+# give one render for one song position whatever their blocks. Blocks of 375 frames at 120 bpm
+# and 48 kHz are 1/64 beat, so every CLAP block starts on a position that CLAP's fixed-point beat
+# time carries exactly. Off, the same transport leaves the LFO free: then the later start
 # differs, and the whole render is vibrato-host's.
 sox -R -n -r 48000 -c 2 -e floating-point -b 32 long.wav synth 1 sine 330 whitenoise gain -8 \
   2> /dev/null
 offset=12000 warm=1000
 sox long.wav late.wav trim ${offset}s
-for sync in 1 0; do
-  for start in early late; do
-    beat=$([[ $start == early ]] && echo 0 || echo 0.5)
-    "$BIN/clap_host" "$CLAP/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
-      $([[ $start == early ]] && echo long.wav || echo late.wav) $start-out.wav --block 375 \
-      --tempo 120 --beat $beat --set Mix=70 --set Depth=30 --set "Depth range=30" \
-      --set "Tempo sync=$sync" --set "Note value=2" > /dev/null
-  done
-  # (sox warns that libsndfile's float WAV has no extended format chunk; it reads it all right.)
-  sox early-out.wav early-tail.wav trim $((offset + warm))s 2> /dev/null
-  sox late-out.wav late-tail.wav trim ${warm}s 2> /dev/null
-  if [[ $sync == 1 ]]; then
-    same_audio early-tail.wav late-tail.wav
-    echo "tempo sync on: a start half a beat later gives the same samples after $warm frames"
+# synced FORMAT IN OUT BLOCK BEAT SYNC: the stereo plug-in at 120 bpm from quarter note BEAT,
+# mix 70, depth and range 30, note value 1/4.
+synced() {
+  if [[ $1 == clap ]]; then
+    "$BIN/clap_host" "$CLAP/vibrato-stereo.clap" com.kelvora.vibrato.stereo "$2" "$3" \
+      --block "$4" --tempo 120 --beat "$5" --set Mix=70 --set Depth=30 --set "Depth range=30" \
+      --set "Tempo sync=$6" --set "Note value=2"
   else
-    "$BIN/compare_audio" early-tail.wav late-tail.wav > /dev/null 2>&1 &&
-      fail "tempo sync off: the later start should not line up with the earlier one"
-    host_reference long.wav ref.wav 5 70 30
-    same_audio ref.wav early-out.wav
-    echo "tempo sync off: the transport is ignored, vibrato-host's samples bit for bit"
+    "$BIN/vst3_host" "$LIB/vst3/vibrato-stereo.vst3/Contents/x86_64-linux/vibrato-stereo.so" \
+      "$2" "$3" --block "$4" --tempo 120 --beat "$5" --set mix=70 --set depth=30 \
+      --set depth_range=30 --set sync="$6" --set note_value=2
+  fi > /dev/null
+}
+for sync in 1 0; do
+  for format in clap vst3; do
+    block=$([[ $format == clap ]] && echo 375 || echo 64)
+    synced $format long.wav $format-early.wav $block 0 $sync
+    synced $format late.wav $format-late.wav $block 0.5 $sync
+    # (sox warns that libsndfile's float WAV has no extended format chunk; it reads it all right.)
+    sox $format-early.wav early-tail.wav trim $((offset + warm))s 2> /dev/null
+    sox $format-late.wav late-tail.wav trim ${warm}s 2> /dev/null
+    if [[ $sync == 1 ]]; then
+      same_audio early-tail.wav late-tail.wav
+    else
+      "$BIN/compare_audio" early-tail.wav late-tail.wav > /dev/null 2>&1 &&
+        fail "$format, tempo sync off: the later start should not line up with the earlier one"
+      host_reference long.wav ref.wav 5 70 30
+      same_audio ref.wav $format-early.wav
+    fi
+  done
+  same_audio clap-early.wav vst3-early.wav
+  if [[ $sync == 1 ]]; then
+    echo "tempo sync on: CLAP (blocks of 375) and VST3 (blocks of 64) give one render for one" \
+         "song position, and a start half a beat later the same samples after $warm frames"
+  else
+    echo "tempo sync off: CLAP and VST3 ignore the transport, vibrato-host's samples bit for bit"
   fi
 done

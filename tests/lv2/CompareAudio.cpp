@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: ISC
-// compare_audio EXPECTED ACTUAL [--skip N]: exits 0 when both files hold the same channel count,
-// sample rate and frames, and every sample of ACTUAL has the bits of the sample of EXPECTED in
-// the same place (after the first N frames of ACTUAL are dropped, for a host that prepends its
-// latency compensation). Otherwise says where they first differ and exits 1.
+// compare_audio EXPECTED ACTUAL [--skip N] [--from F]: exits 0 when both files hold the same
+// channel count, sample rate and frames, and every sample of ACTUAL has the bits of the sample of
+// EXPECTED in the same place (after the first N frames of ACTUAL are dropped, for a host that
+// prepends its latency compensation; from frame F of EXPECTED on, for two renders that agree only
+// once their histories hold the same input). Otherwise says where they first differ and exits 1.
 #include <sndfile.h>
 
 #include <cstdint>
@@ -41,16 +42,28 @@ uint32_t Bits(float value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--skip") == 0)) {
-        std::fprintf(stderr, "usage: compare_audio EXPECTED ACTUAL [--skip FRAMES]\n");
+    long skip = 0, from = 0;
+    bool usage = argc < 3;
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--skip") == 0) {
+            skip = std::strtol(argv[i + 1], nullptr, 10);
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--from") == 0) {
+            from = std::strtol(argv[i + 1], nullptr, 10);
+        } else {
+            usage = true;
+        }
+    }
+    if (usage || skip < 0 || from < 0) {
+        std::fprintf(stderr,
+                     "usage: compare_audio EXPECTED ACTUAL [--skip FRAMES] [--from FRAME]\n");
         return 2;
     }
-    const long skip = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0;
     Audio expected, actual;
     if (!Read(argv[1], expected) || !Read(argv[2], actual)) return 1;
     const SF_INFO& e = expected.info;
     const SF_INFO& a = actual.info;
-    if (e.channels != a.channels || e.samplerate != a.samplerate || a.frames - skip != e.frames) {
+    if (e.channels != a.channels || e.samplerate != a.samplerate || a.frames - skip != e.frames ||
+        from > e.frames) {
         std::fprintf(stderr,
                      "compare_audio: %s has %d channels, %d Hz, %lld frames; %s has %d, %d Hz, "
                      "%lld frames (%ld skipped)\n",
@@ -59,7 +72,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const size_t offset = static_cast<size_t>(skip) * static_cast<size_t>(a.channels);
-    for (size_t i = 0; i < expected.samples.size(); ++i) {
+    for (size_t i = static_cast<size_t>(from) * static_cast<size_t>(e.channels);
+         i < expected.samples.size(); ++i) {
         const float want = expected.samples[i];
         const float got = actual.samples[i + offset];
         if (Bits(want) != Bits(got)) {
@@ -69,7 +83,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("%lld frames x %d channels identical\n", static_cast<long long>(e.frames),
+    std::printf("%lld frames x %d channels identical\n", static_cast<long long>(e.frames - from),
                 e.channels);
     return 0;
 }

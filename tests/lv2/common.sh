@@ -50,3 +50,35 @@ need_ardour_lua() {
     exit 77
   fi
 }
+
+# start_jack_server PERIOD: a dummy JACK server at 48 kHz and PERIOD frames, ready when it
+# returns, its process JACKD_PID; it is the caller's to stop. JACK keeps a table of eight servers
+# for the whole machine, and a server that dies without signing off (killed) keeps its entry until
+# a server of the same name starts: named after the build tree, the server of a run takes back
+# the entry that an earlier, killed run left. A start that fails (the table held by servers that
+# run, or two servers starting at once) is tried again for a minute. A client may take 10 s over a
+# cycle before the server closes it (500 ms by default, which a loaded machine overruns).
+start_jack_server() {
+  export JACK_DEFAULT_SERVER=vibrato-test-$(cksum <<< "$BIN" | cut -d ' ' -f 1)
+  export JACK_NO_AUDIO_RESERVATION=1
+  local deadline=$((SECONDS + 60))
+  for (( ; ; )); do
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -t 10000 -d dummy -r 48000 -p "$1" \
+      > "$WORK/jackd.log" 2>&1 &
+    JACKD_PID=$!
+    for _ in $(seq 100); do
+      kill -0 "$JACKD_PID" 2> /dev/null || break
+      jack_lsp > /dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    kill "$JACKD_PID" 2> /dev/null || true
+    wait "$JACKD_PID" 2> /dev/null || true
+    if ((SECONDS >= deadline)); then
+      cat "$WORK/jackd.log" >&2
+      fail "the dummy JACK server did not start within a minute"
+    fi
+    echo "note: the JACK server did not start ($(grep -m 1 -iE 'too many|already|error' \
+      "$WORK/jackd.log" || echo 'no reason given')); it starts again" >&2
+    sleep 1
+  done
+}

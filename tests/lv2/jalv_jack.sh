@@ -5,13 +5,8 @@
 # input closes.
 source "$(dirname "$0")/common.sh"
 
-export JACK_DEFAULT_SERVER=vibrato-test-$$
-export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$WORK/jackd.log" 2>&1 &
-jackd_pid=$!
-trap 'kill $jackd_pid 2> /dev/null; wait $jackd_pid 2> /dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 200); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp > /dev/null 2>&1 || { cat "$WORK/jackd.log"; fail "jackd did not start"; }
+start_jack_server 256
+trap 'kill $JACKD_PID 2> /dev/null; wait $JACKD_PID 2> /dev/null; rm -rf "$WORK"' EXIT
 
 # depth 10: 1.52 ms of swing, 72.96 frames at 48 kHz, half of 72 is 36; depth 100: 4800 / 2.
 for case in "10 36" "100 2400"; do
