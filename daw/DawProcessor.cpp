@@ -59,7 +59,7 @@ struct Processor::State {
     // The slice being processed, when the outputs cannot serve (an output that is another
     // channel's input, or one not connected).
     std::vector<float> scratch;
-    CosineCarry carry{};
+    LfoStretch lfo{};
     double phase = 0.0;
 
     // The controls the host set last, and those the sweep runs with: they differ while the output
@@ -222,7 +222,7 @@ void Processor::Reset() {
             filled += frames;
         }
     }
-    s.carry = CosineCarry{};
+    s.lfo = LfoStretch{};
     s.phase = 0.0;
     // Whatever a dip was waiting for lands now.
     s.duck.Stop();
@@ -329,8 +329,11 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     }
     s.anchored = false;
     float* slices[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
-    PassThrough(in, out, frames, s.channels);
-    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
+    // The sweep works in place: the input goes to the outputs first, unless it is there already
+    // (a host that runs us in place, as most do).
+    if (in[0] != out[0] || (s.channels == 2 && in[1] != out[1]))
+        PassThrough(in, out, frames, s.channels);
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.lfo};
     s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
                              s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);
     if (s.positioned) s.songFrame += frames;
@@ -340,7 +343,7 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
                                 bool direct) {
     State& s = *state_;
     float* slices[kMaxProcessorChannels] = {};
-    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.carry};
+    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.lfo};
     uint32_t done = 0;
     while (done < frames) {
         if (s.duck.Silent()) {

@@ -27,7 +27,8 @@ constexpr size_t BufferLength(int32_t length) {
 }
 
 // The window's records: window[-1] its start in the buffer, window[-2] the offset by which the
-// copy being built lies below the window (0 while none is), window[-3] its length.
+// copy being built lies below the window (0 while none is), window[-3] its length (read by
+// HistoryWindowLength, inline in History.h, since every block asks for it).
 int32_t ReadRecord(const float* window, int which) {
     int32_t value = 0;
     std::memcpy(&value, window - which, sizeof value);
@@ -103,10 +104,6 @@ void ReleaseHistoryWindow(float* window) {
     if (window != nullptr) std::free(window - ReadRecord(window, 1));
 }
 
-int32_t HistoryWindowLength(const float* window) {
-    return ReadRecord(window, 3);
-}
-
 void TouchHistoryWindow(float* window) {
     float* const buffer = window - ReadRecord(window, 1);
     const size_t length = BufferLength(HistoryWindowLength(window));
@@ -120,11 +117,12 @@ void TouchHistoryWindow(float* window) {
     *last = *last;
 }
 
-float* AppendToHistory(float* window, const float* input, int32_t frames) {
-    if (frames == 0) return window;
+namespace {
+
+[[gnu::always_inline]] inline float* Append(float* window, const float* input, int32_t frames) {
     const int32_t start = ReadRecord(window, 1);
     int32_t copyOffset = ReadRecord(window, 2);
-    const int32_t length = ReadRecord(window, 3);
+    const int32_t length = HistoryWindowLength(window);
     float* const buffer = window - start;
     // Where this block's input lands behind the kept samples.
     float* const behind = buffer + start + length;
@@ -143,6 +141,18 @@ float* AppendToHistory(float* window, const float* input, int32_t frames) {
     }
     CopyForward(behind - copyOffset, behind, input, frames);
     return PlaceWindow(buffer, nextStart, copyOffset, length);
+}
+
+}  // namespace
+
+float* AppendToHistory(float* window, const float* input, int32_t frames) {
+    if (frames == 0) return window;
+    return Append(window, input, frames);
+}
+
+void AppendToHistories(float** windows, const float* const* inputs, size_t count, int32_t frames) {
+    if (frames == 0) return;
+    for (size_t k = 0; k < count; ++k) windows[k] = Append(windows[k], inputs[k], frames);
 }
 
 }  // namespace vibrato

@@ -40,8 +40,12 @@ inline constexpr size_t kHistoryOwnerBytes = (sizeof(ProcessorState) + 15) / 16 
 // allocation fails.
 float* AllocateHistoryWindow(int32_t length = kHistoryLength);
 
-// The length of the window, as its allocation set it.
-int32_t HistoryWindowLength(const float* window);
+// The length of the window, as its allocation set it: window[-3] holds it.
+inline int32_t HistoryWindowLength(const float* window) {
+    int32_t length = 0;
+    std::memcpy(&length, window - 3, sizeof length);
+    return length;
+}
 
 // Writes every page of the buffer behind `window` once, keeping its contents, so that no later
 // block meets a page for the first time (a page fault on the audio thread).
@@ -61,5 +65,9 @@ inline ProcessorState& HistoryProcessorState(float* window) {
 // Drops the oldest `frames` samples and appends `input` (0 <= frames <= kHistoryMaxAppend).
 // Returns the window that now holds the history; the old window pointer is no longer valid.
 float* AppendToHistory(float* window, const float* input, int32_t frames);
+
+// AppendToHistory(windows[k], inputs[k], frames) for every k < count, each window replaced by the
+// one it returns: one call for a block's channels.
+void AppendToHistories(float** windows, const float* const* inputs, size_t count, int32_t frames);
 
 }  // namespace vibrato

@@ -529,6 +529,13 @@ double LfoCosines(double phase, double increment, int32_t frames, double* cosine
     return LfoCosines(phase, increment, frames, cosines, carry);
 }
 
+bool UniformPhases(double phase, double increment, int32_t frames, double& step) {
+    UniformSteps steps{};
+    if (!StepsAreUniform(phase, increment, frames, steps)) return false;
+    step = steps.step;
+    return true;
+}
+
 bool FastCosinesInUse() {
     return chosen.fast;
 }

@@ -45,6 +45,12 @@ double LfoCosines(double phase, double increment, int32_t frames, double* cosine
 // The same for a run on its own.
 double LfoCosines(double phase, double increment, int32_t frames, double* cosines);
 
+// Whether the phases of a run, phase_0 = phase and phase_{j+1} = phase_j + increment summed in
+// double, are phase + j * step exactly for every j <= frames (0 <= frames <= kCosineRunFrames),
+// and that step: true for the runs that the vector kernel takes whole (all in one binade, see
+// LfoCosine.cpp), false for the others (a stream's first run, one across a binade's end).
+bool UniformPhases(double phase, double increment, int32_t frames, double& step);
+
 // Whether LfoCosines uses the vector kernel. When the library is loaded it compares the kernel
 // with CorrectlyRoundedCos over a sample of phases; where they differ (floating-point arithmetic
 // that does not round every operation to double, which the kernel's proof needs), every cosine

@@ -13,25 +13,28 @@ struct GenericWidening {
     }
 };
 
-// The frames after the last whole group of four.
-void MixTail(const float* centre, const LfoTaps& taps, int32_t first, int32_t frames, double dry,
-             double wet, float* out) {
+// The frames after the last whole group of four, with the taps' entries from `from` on and
+// their offsets counted from entry 0.
+void MixTail(const float* centre, const LfoTaps& taps, int32_t from, int32_t first, int32_t frames,
+             double dry, double wet, float* out) {
+    const float* tapCentre = centre - from;
     for (int32_t j = first; j < frames; ++j) {
-        out[j] = MixOne(centre + taps.tapOffset[j], centre[j], taps.frac[j], dry, wet);
+        out[j] =
+            MixOne(tapCentre + taps.tapOffset[from + j], centre[j], taps.frac[from + j], dry, wet);
     }
 }
 
 [[gnu::noinline]] void MixAvxWithTail(const float* centre, const LfoTaps& taps, int32_t frames,
                                       double dry, double wet, float* out) {
     const int32_t done = MixChannelAvxGroups(centre, taps, frames, dry, wet, out);
-    MixTail(centre, taps, done, frames, dry, wet, out);
+    MixTail(centre, taps, 0, done, frames, dry, wet, out);
 }
 
 [[gnu::noinline]] void MixChannelsAvxWithTails(const ChannelRun& run, const LfoTaps& taps,
                                                int32_t frames, double dry, double wet) {
     const int32_t done = MixChannelsAvxGroups(run, taps, frames, dry, wet);
     for (size_t k = 0; k < run.channels; ++k) {
-        MixTail(run.windows[k] + run.centre, taps, done, frames, dry, wet,
+        MixTail(run.windows[k] + run.centre, taps, run.tapsFrom, done, frames, dry, wet,
                 run.outputs[k] + run.first);
     }
 }
@@ -65,8 +68,12 @@ void MixChannels(const ChannelRun& run, const LfoTaps& taps, int32_t frames, dou
 void MixChannelsPortable(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
                          double wet) {
     for (size_t k = 0; k < run.channels; ++k) {
-        MixChannelPortable(run.windows[k] + run.centre, taps, frames, dry, wet,
-                           run.outputs[k] + run.first);
+        const float* centre = run.windows[k] + run.centre;
+        float* out = run.outputs[k] + run.first;
+        const int32_t done =
+            MixGroups<GenericWidening>(centre, centre - run.tapsFrom, taps.tapOffset + run.tapsFrom,
+                                       taps.frac + run.tapsFrom, frames, dry, wet, out);
+        MixTail(centre, taps, run.tapsFrom, done, frames, dry, wet, out);
     }
 }
 
@@ -90,8 +97,9 @@ void TapsFromCosinesPortable(const double* cosines, double halfSwing, int32_t fr
 
 void MixChannelPortable(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                         double wet, float* out) {
-    const int32_t done = MixGroups<GenericWidening>(centre, taps, frames, dry, wet, out);
-    MixTail(centre, taps, done, frames, dry, wet, out);
+    const int32_t done = MixGroups<GenericWidening>(centre, centre, taps.tapOffset, taps.frac,
+                                                    frames, dry, wet, out);
+    MixTail(centre, taps, 0, done, frames, dry, wet, out);
 }
 
 void MixChannelAvx(const float* centre, const LfoTaps& taps, int32_t frames, double dry, double wet,

@@ -8,19 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dsp/LfoTaps.h"
+
 namespace vibrato {
-
-// Frames whose LFO taps are computed ahead of the channel pass: small tables (3 KiB, on the
-// stack) that stay in the first-level cache while every channel reads them.
-inline constexpr int32_t kRunFrames = 256;
-
-// Per frame j of a run: the four taps are centre[tapOffset[j]] .. centre[tapOffset[j] + 3], with
-// tapOffset[j] = j + floor(w) - 3, and the read point lies `frac` = w - floor(w) (0 <= frac < 1)
-// past the second of them.
-struct LfoTaps {
-    int32_t tapOffset[kRunFrames];
-    double frac[kRunFrames];
-};
 
 // Fills `taps` for frames j < frames (frames <= kRunFrames) from their LFO values cosines[j]:
 // with w = cosines[j] * halfSwing, tapOffset[j] = j + floor(w) - 3 and frac[j] = w - floor(w), for
@@ -44,17 +34,21 @@ void MixChannel(const float* centre, const LfoTaps& taps, int32_t frames, double
                 float* out);
 
 // Where a run of frames lies in each channel: channel k's centre tap for the run's first frame is
-// windows[k] + centre, and its output goes to outputs[k] + first.
+// windows[k] + centre, and its output goes to outputs[k] + first. The run's frame j takes the
+// taps' entry tapsFrom + j, so that a run can use part of a table filled for a longer stretch
+// (whose tap offsets count from the stretch's first frame).
 struct ChannelRun {
     float* const* windows;
     float* const* outputs;
     size_t channels;
     int32_t centre;
     int32_t first;
+    int32_t tapsFrom;
 };
 
 // MixChannel over the run for each of its channels, in one call: a short block then pays the
-// call, the choice of kernel and the kernel's set-up once, not once per channel.
+// call, the choice of kernel and the kernel's set-up once, not once per channel. Entries
+// tapsFrom .. tapsFrom + frames of `taps` serve (tapsFrom + frames <= kRunFrames).
 void MixChannels(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
                  double wet);
 

@@ -42,14 +42,16 @@ using AvxFlooring = GenericFlooring;
 
 int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t frames, double dry,
                             double wet, float* out) {
-    return MixGroups<AvxWidening>(centre, taps, frames, dry, wet, out);
+    return MixGroups<AvxWidening>(centre, centre, taps.tapOffset, taps.frac, frames, dry, wet, out);
 }
 
 int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
                              double wet) {
     int32_t done = 0;
     for (size_t k = 0; k < run.channels; ++k) {
-        done = MixGroups<AvxWidening>(run.windows[k] + run.centre, taps, frames, dry, wet,
+        const float* centre = run.windows[k] + run.centre;
+        done = MixGroups<AvxWidening>(centre, centre - run.tapsFrom, taps.tapOffset + run.tapsFrom,
+                                      taps.frac + run.tapsFrom, frames, dry, wet,
                                       run.outputs[k] + run.first);
     }
     return done;

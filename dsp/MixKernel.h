@@ -42,18 +42,21 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
 // variant is built for FMA). `Widening::Widen(v, wide)` sets `wide` to the four floats of `v` as
 // doubles, exactly (an output parameter: a 32-byte vector returned by value has another ABI
 // with AVX than without).
+// The taps of frame j are at tapCentre + tapOffset[j] .. + 3, its fraction frac[j]; its centre tap
+// is centre[j].
 template <typename Widening>
-[[gnu::always_inline]] inline int32_t MixGroups(const float* centre, const LfoTaps& taps,
+[[gnu::always_inline]] inline int32_t MixGroups(const float* centre, const float* tapCentre,
+                                                const int32_t* tapOffset, const double* fracs,
                                                 int32_t frames, double dry, double wet,
                                                 float* out) {
     int32_t j = 0;
     for (; j + 4 <= frames; j += 4) {
         // Each frame's four taps are adjacent: load them as one row, then transpose the four
         // rows into one vector per tap.
-        const Float4 a = Load4(centre + taps.tapOffset[j]);
-        const Float4 b = Load4(centre + taps.tapOffset[j + 1]);
-        const Float4 c = Load4(centre + taps.tapOffset[j + 2]);
-        const Float4 d = Load4(centre + taps.tapOffset[j + 3]);
+        const Float4 a = Load4(tapCentre + tapOffset[j]);
+        const Float4 b = Load4(tapCentre + tapOffset[j + 1]);
+        const Float4 c = Load4(tapCentre + tapOffset[j + 2]);
+        const Float4 d = Load4(tapCentre + tapOffset[j + 3]);
         const Float4 ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
         const Float4 ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
         const Float4 cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
@@ -64,7 +67,7 @@ template <typename Widening>
         Widening::Widen(__builtin_shufflevector(ab23, cd23, 0, 1, 4, 5), y2);
         Widening::Widen(__builtin_shufflevector(ab23, cd23, 2, 3, 6, 7), y3);
         Double4 frac;
-        std::memcpy(&frac, taps.frac + j, sizeof frac);
+        std::memcpy(&frac, fracs + j, sizeof frac);
 
         const Double4 c1 = 0.5 * (y2 - y0);
         const Double4 c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);

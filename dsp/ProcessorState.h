@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "dsp/LfoCosine.h"
+#include "dsp/LfoStretch.h"
 #include "dsp/Sweep.h"
 
 namespace vibrato {
@@ -32,7 +32,7 @@ struct DerivedParameters {
 
 struct ProcessorState {
     DerivedParameters parameters;
-    CosineCarry cosines;
+    LfoStretch lfo;
 };
 static_assert(std::is_trivially_copyable_v<ProcessorState>);
 

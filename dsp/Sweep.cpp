@@ -17,10 +17,8 @@ static_assert(kSweepGlideFrames <= kRunFrames, "a glide's taps fit one run's tab
 // Appends every channel's input to its history before any output overwrites the buffers (a host
 // may hand the same buffer to two channels). Returns the history index at which the block's
 // first input sample now lies.
-int32_t AppendInput(SweepStreams& s, int32_t frames) {
-    for (size_t k = 0; k < s.channelCount; ++k) {
-        s.windows[k] = AppendToHistory(s.windows[k], s.channels[k], frames);
-    }
+[[gnu::always_inline]] inline int32_t AppendInput(SweepStreams& s, int32_t frames) {
+    AppendToHistories(s.windows, s.channels, s.channelCount, frames);
     // Every window of a stream has the same length; a block without channels reads none.
     return s.channelCount == 0 ? 0 : HistoryWindowLength(s.windows[0]) - frames;
 }
@@ -29,27 +27,21 @@ int32_t AppendInput(SweepStreams& s, int32_t frames) {
 
 double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase) {
     const int32_t keep = AppendInput(s, frames);
-    // One cosine per frame serves every channel: the taps of a run of frames come first, then each
-    // channel is mixed over the run. A sample depends only on the history and its frame's taps,
-    // so writing the run channel by channel gives the same samples as frame by frame.
-    LfoTaps taps;
-    const auto mixRun = [&](int32_t first, int32_t run) {
-        double cosines[kRunFrames];
-        phase = LfoCosines(phase, p.increment, run, cosines, s.carry);
-        TapsFromCosines(cosines, p.halfSwing, run, taps);
-        const ChannelRun where{s.windows, s.channels, s.channelCount, keep + first - p.centreFrames,
-                               first};
-        MixChannels(where, taps, run, p.dryLevel, p.wet);
-    };
-    // A block of one run at most, as hosts usually send, goes without the loop over runs, whose
-    // bookkeeping such a block would pay on every call.
-    if (frames <= kRunFrames) {
-        if (frames > 0) mixRun(0, frames);
-    } else {
-        for (int32_t first = 0; first < frames; first += kRunFrames) {
-            mixRun(first, std::min(kRunFrames, frames - first));
-        }
-    }
+    if (frames <= 0) return phase;
+    // The frames come from the stream's LFO stretch, each take up to the stretch's end; one cosine
+    // per frame serves every channel. A sample depends only on the history and its frame's taps,
+    // so writing a take channel by channel gives the same samples as frame by frame.
+    LfoStretch& lfo = s.lfo;
+    ContinueOrRestart(lfo, phase, p.increment, p.halfSwing);
+    int32_t done = 0;
+    do {
+        const int32_t take = FramesToTake(lfo, frames - done);
+        const ChannelRun where{s.windows, s.channels,  s.channelCount, keep + done - p.centreFrames,
+                               done,      lfo.position};
+        MixChannels(where, lfo.taps, take, p.dryLevel, p.wet);
+        phase = Advance(lfo, take);
+        done += take;
+    } while (done < frames);
     return phase;
 }
 
@@ -61,7 +53,7 @@ double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,
     const double* halfSwing = glide.halfSwing;
     double cosines[kRunFrames];
     if (glide.increment == nullptr) {
-        phase = LfoCosines(phase, p.increment, frames, cosines, s.carry);
+        phase = LfoCosines(phase, p.increment, frames, cosines, s.lfo.carry);
     } else {
         // A changing step: the phases one addition per frame, as LfoCosines sums them, each
         // cosine the C library's (which the fast ones equal wherever they are used).

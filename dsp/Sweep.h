@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dsp/LfoCosine.h"
+#include "dsp/LfoStretch.h"
 
 namespace vibrato {
 
@@ -23,12 +23,12 @@ struct SweepParameters {
 
 // The channels of one block and the stream state they run on. windows[k] is channel k's history
 // (History.h), replaced by the sweep as the history moves; channels[k] holds the block's input and
-// receives its output, in place.
+// receives its output, in place; `lfo` is the stream's LFO stretch (LfoStretch.h).
 struct SweepStreams {
     float** windows;
     float* const* channels;
     size_t channelCount;
-    CosineCarry& carry;
+    LfoStretch& lfo;
 };
 
 // Runs `frames` frames (0 <= frames <= kHistoryMaxAppend) with constant parameters from LFO phase

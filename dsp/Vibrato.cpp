@@ -58,7 +58,7 @@ BlockParameters DeriveParameters(double frequency, double dryLevel, int32_t dept
 
 // The parameters are written by the settings window's thread: each is read once, without a race,
 // every block.
-const BlockParameters& ReadParameters(EffectSettings& settings) {
+const BlockParameters& ReadParameters(EffectSettings& settings, DerivedParameters& last) {
     const double frequency =
         std::atomic_ref<double>(settings.frequency).load(std::memory_order_relaxed);
     const double dryLevel =
@@ -68,7 +68,6 @@ const BlockParameters& ReadParameters(EffectSettings& settings) {
     // Compared bit for bit, so that a NaN read again counts as the same value.
     const auto frequencyBits = std::bit_cast<uint64_t>(frequency);
     const auto dryLevelBits = std::bit_cast<uint64_t>(dryLevel);
-    DerivedParameters& last = ProcessorStateOf(settings).parameters;
     if (last.frequencyBits != frequencyBits || last.dryLevelBits != dryLevelBits ||
         last.depth != depth || last.sampleRate != sampleRate) {
         Remember(last, frequency, dryLevel, depth, sampleRate);
@@ -109,10 +108,10 @@ ProcessorState& ProcessorStateOf(EffectSettings& settings) {
 }
 
 int ProcessBlock(const StreamBlock& block, EffectSettings& settings) {
-    const BlockParameters& p = ReadParameters(settings);
+    ProcessorState& state = ProcessorStateOf(settings);
+    const BlockParameters& p = ReadParameters(settings, state.parameters);
     const int32_t frames = block.frameCount;
-    SweepStreams streams{settings.history, block.channels.data(), block.channels.size(),
-                         ProcessorStateOf(settings).cosines};
+    SweepStreams streams{settings.history, block.channels.data(), block.channels.size(), state.lfo};
     const double phase = Sweep(streams, frames, p, settings.lfoPhase);
     settings.lfoPhase = phase;
     // Counts frames modulo 2^32, as the host's 32-bit counter does.

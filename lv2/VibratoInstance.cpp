@@ -22,6 +22,7 @@ std::unique_ptr<VibratoInstance> VibratoInstance::Create(double sampleRate, int 
             new VibratoInstance(channels, firstAudioPort, hasLateLv2Ports, transportUrids));
         if (!instance->processor_.Prepare(sampleRate, channels)) return nullptr;
         instance->sampleRate_ = sampleRate;
+        instance->latency_ = static_cast<float>(instance->processor_.LatencyFrames());
         return instance;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -94,6 +95,7 @@ void VibratoInstance::ConnectPort(uint32_t port, void* data) {
 void VibratoInstance::Activate() {
     haveRaw_ = false;
     processor_.SetControls(ReadControls(controls_));
+    latency_ = static_cast<float>(processor_.LatencyFrames());
     processor_.Reset();
 }
 
@@ -117,19 +119,22 @@ void VibratoInstance::WatchControls() {
         watched_[i] = ports[i] == nullptr ? &unconnected_ : ports[i];
 }
 
-// The ports' raw bits: a run whose ports hold what the last one read converts nothing, at the
-// cost of seven loads and compares.
+// The ports' raw bits, taken together and compared with the last run's in one comparison: a run
+// whose ports hold what the last one read converts nothing.
 void VibratoInstance::ReadPortsIfChanged() {
-    uint32_t changed = 0;
-    for (int i = 0; i < kControlInputs; ++i) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, watched_[i], sizeof bits);
-        changed |= bits ^ raw_[i];
-        raw_[i] = bits;
-    }
-    if (haveRaw_ && changed == 0) return;
+    uint32_t bits[kControlInputs];
+#pragma GCC unroll 7
+    for (int i = 0; i < kControlInputs; ++i) std::memcpy(&bits[i], watched_[i], sizeof bits[i]);
+    if (haveRaw_ && std::memcmp(bits, raw_, sizeof bits) == 0) return;
+    ReadControlsFrom(bits);
+}
+
+// Not inlined: a run whose controls stay as they were keeps nothing for it.
+[[gnu::noinline]] void VibratoInstance::ReadControlsFrom(const uint32_t (&bits)[kControlInputs]) {
+    std::memcpy(raw_, bits, sizeof raw_);
     haveRaw_ = true;
     processor_.SetControls(ReadControls(controls_));
+    latency_ = static_cast<float>(processor_.LatencyFrames());
 }
 
 // The host's event sequence where its events may be read as the types they are: in place when the
@@ -156,11 +161,20 @@ const LV2_Atom_Sequence* VibratoInstance::AlignedSequence() {
 
 void VibratoInstance::Run(uint32_t frames) {
     ReadPortsIfChanged();
-    if (controls_.latency != nullptr) {
-        *controls_.latency = static_cast<float>(processor_.LatencyFrames());
+    if (controls_.latency != nullptr) *controls_.latency = latency_;
+    // A transport to follow, from the port or from positions read before: the run in pieces at
+    // its positions. Without one (no urid:map, no atom port) the processor's transport stays the
+    // default that it holds, and the run goes to it whole.
+    if (readsTransport_ && (transportPort_ != nullptr || transport_.Current().valid)) {
+        RunWithTransport(frames);
+        return;
     }
+    if (frames != 0) processor_.Process(inputs_, outputs_, frames);
+}
+
+[[gnu::noinline]] void VibratoInstance::RunWithTransport(uint32_t frames) {
     uint32_t done = 0;
-    if (readsTransport_ && transportPort_ != nullptr) {
+    if (transportPort_ != nullptr) {
         // Each position applies from its own frame on: the run is processed up to it first.
         const LV2_Atom_Sequence* sequence = AlignedSequence();
         LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
@@ -179,8 +193,7 @@ void VibratoInstance::Run(uint32_t frames) {
             transport_.ReadPosition(urids_, object);
         }
     }
-    // Without urid:map the transport never leaves its default, which the processor holds.
-    if (readsTransport_) processor_.SetTransport(transport_.Current());
+    processor_.SetTransport(transport_.Current());
     ProcessFrom(done, frames - done);
 }
 

@@ -42,10 +42,14 @@ class VibratoInstance {
     void Run(uint32_t frames);
 
   private:
+    static constexpr int kControlInputs = 7;
+
     VibratoInstance(int channels, uint32_t firstAudioPort, bool hasLateLv2Ports,
                     const TransportUrids* transportUrids);
     void ProcessFrom(uint32_t first, uint32_t frames);
+    void RunWithTransport(uint32_t frames);
     void ReadPortsIfChanged();
+    void ReadControlsFrom(const uint32_t (&bits)[kControlInputs]);
     void ConnectPort(uint32_t port, void* data);
     void WatchControls();
     const LV2_Atom_Sequence* AlignedSequence();
@@ -57,10 +61,11 @@ class VibratoInstance {
     // The control inputs as a run watches them, an unconnected one at `unconnected_` (the
     // pointer in controls_, not the value, says which they are), and their bits at the last run
     // that read them: a run whose ports hold the same bits converts nothing.
-    static constexpr int kControlInputs = 7;
     const float* watched_[kControlInputs] = {};
     uint32_t raw_[kControlInputs] = {};
     bool haveRaw_ = false;
+    // The processor's latency as the latency port shows it, read when the controls change.
+    float latency_ = 0.0f;
     static constexpr float unconnected_ = 0.0f;
     const float* inputs_[kMaxWrapperChannels] = {};
     float* outputs_[kMaxWrapperChannels] = {};
