@@ -51,11 +51,13 @@ EOF
 # Ardour 7.3's Lua tool dies now and then on a corrupted heap (glibc aborts, or a segfault), more
 # often without our plug-in in the session than with it (17 runs of 40 against 3 of 40), and
 # valgrind finds nothing wrong in the plug-in's run. A session whose Lua tool dies of a signal in
-# its own code runs once more (host_crash.sh), and twice is a skip; a crash inside the plug-in
-# and a failed check in the session script fail at once.
+# its own code runs again from a fresh folder (host_crash.sh), up to five runs, and five such
+# deaths are a skip: on a loaded machine one session in four or five has died, three in a row
+# once in 24 sessions. A crash inside the plug-in and a failed check in the session script fail
+# at once.
 ardour() {
   local attempt status
-  for attempt in 1 2; do
+  for attempt in 1 2 3 4 5; do
     rm -rf "$1" "$1-export"
     mkdir "$1-export"
     status=0
@@ -63,8 +65,8 @@ ardour() {
       "${PLUGIN:-$STEREO}" "$2" "$3" "$4" "${@:5}" > "$1.log" 2>&1 || status=$?
     ((status <= 128)) && break
     host_crashed "Ardour's session $1 (run $attempt)" "$status" "$WORK"
-    if ((attempt == 2)); then
-      echo "SKIP: Ardour's Lua tool died in its own code in both runs of session $1" >&2
+    if ((attempt == 5)); then
+      echo "SKIP: Ardour's Lua tool died in its own code in all five runs of session $1" >&2
       exit 77
     fi
     echo "note: session $1 runs once more" >&2

@@ -53,7 +53,7 @@ end
 -- A VST3 plug-in's component (the processor) takes a control's change from the host with the next
 -- block it processes, and its state is what the session saves: the engine runs a while first, as
 -- it does in a session someone works in.
-ARDOUR.LuaAPI.usleep(500000)
+if vst3 then ARDOUR.LuaAPI.usleep(500000) end
 assert(Session:save_state("", false, false, false, false, false) == 0, "cannot save")
 -- A track or processor that Lua still holds when its session closes is destroyed later, by the
 -- garbage collector, out of the freed session (valgrind: invalid reads in ~IO; at times glibc
