@@ -9,7 +9,7 @@
 source "$(dirname "$0")/../lv2/common.sh"
 source "$(dirname "$0")/../lv2/ardour_export.sh"
 PAIR_SCRIPT=$(dirname "$(realpath "$0")")/ardour_vst3.lua
-export VST3_PATH=$LIB/vst3
+export XDG_CACHE_HOME=$WORK/cache VST3_PATH=$LIB/vst3
 # Ardour's Lua tool scans no plug-in: it takes VST3 plug-ins from the cache its scanner writes.
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q \
   "$LIB/vst3/vibrato-stereo.vst3" || fail "Ardour's VST3 scanner"

@@ -9,7 +9,7 @@ OURS+=:$LIB/vst3/vibrato-stereo.vst3/Contents/x86_64-linux/vibrato-stereo.so
 
 # Ardour's configuration, plug-in cache and export presets stay inside the work folder; the
 # preset exports 32-bit float WAV at the session's rate, undithered, unnormalised.
-export XDG_CONFIG_HOME=$WORK/config XDG_CACHE_HOME=$WORK/cache
+export XDG_CONFIG_HOME=$WORK/config
 mkdir -p "$XDG_CONFIG_HOME/ardour7/export"
 cat > "$XDG_CONFIG_HOME/ardour7/export/float.format" << 'EOF'
 <?xml version="1.0" encoding="UTF-8"?>
