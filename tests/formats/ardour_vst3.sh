@@ -20,7 +20,7 @@ make_input probe.wav 48000 2 0.05
 expected_latency=$("$BIN/clap_host" "$LIB/clap/vibrato-stereo.clap" com.kelvora.vibrato.stereo \
   probe.wav probe-out.wav | sed -n 's/^latency //p')
 # Ardour 7.3's Lua tool dies now and then of a corrupted heap, with or without our plug-ins
-# (tests/lv2/ardour_session.sh counts it): a run that dies of a signal is made afresh, up to 5 times.
+# (tests/lv2/ardour_export.sh counts it): a run that dies of a signal is made afresh, up to 5 times.
 for attempt in 1 2 3 4 5; do
   rm -rf session
   status=0
@@ -66,10 +66,10 @@ echo "VST3, mix 0, depth automated 20 -> 45: Ardour compensates $latency frames;
 
 # The wet share against the LV2 plug-in in the same session with the same lanes. The two exports
 # agree bit for bit until frame 35840 (the first move is at 48000); from there the synced sweeps
-# part by up to 1e-3 in steady stretches, and Ardour plays the VST3 lanes otherwise than the LV2
+# part by up to 1.4e-3 in steady stretches, and Ardour plays the VST3 lanes otherwise than the LV2
 # ones, so that the moves differ by more (0.14). What holds after the first 32000 frames: the
 # moves pass the click measure as the LV2 plug-in's do, and once they are over the export is
-# within 0.005 of the LV2 one, far closer than a lane that did not play would leave it.
+# within 0.005 of the LV2 one (seen: 7e-4; without the lanes the VST3 export is 0.87 away).
 latency=$(vst3 vst3-automated 5 100 20 "$depth_lane" "$mix_lane")
 [[ $latency == "$expected_latency" ]] || fail "vst3-automated: Ardour reads '$latency' frames"
 grep -q "lane: depth, 3 points" vst3-automated.log &&
