@@ -4,8 +4,8 @@
 --     [SYMBOL=FRAME:VALUE,FRAME:VALUE,... ...]
 -- PLUGIN is an LV2 URI, or the name of a VST3 plug-in when $PLUGIN_TYPE is VST3. The depth range
 -- is $DEPTH_RANGE when set, else the LV2 plug-in's is the depth and the VST3 plug-in keeps its
--- default (Ardour offers no control for it: it is not automatable); tempo sync is $TEMPO_SYNC
--- when set, else the plug-in's default (off).
+-- default (Ardour offers no control for it: it is not automatable); tempo sync is $TEMPO_SYNC,
+-- else off.
 -- Makes a session with one stereo track, our plug-in on it with the given controls, the input
 -- file as the track's region; saves, reopens, and exports the first FRAMES frames of the master
 -- bus (32-bit float WAV, by the preset in the user's export folder) into EXPORT_DIR. Prints what
@@ -17,7 +17,7 @@ local vst3 = os.getenv("PLUGIN_TYPE") == "VST3"
 local depth_range = os.getenv("DEPTH_RANGE") or (not vst3 and arg[8]) or nil
 local controls = { rate = tonumber(arg[6]), mix = tonumber(arg[7]), depth = tonumber(arg[8]),
   ["depth range"] = depth_range and tonumber(depth_range),
-  ["tempo sync"] = os.getenv("TEMPO_SYNC") and tonumber(os.getenv("TEMPO_SYNC")) }
+  ["tempo sync"] = tonumber(os.getenv("TEMPO_SYNC") or 0) }
 local export_preset = "7c3e1b52-2d4f-4e8a-a1b6-9f0e8d7c6b5a"
 local name = "vibrato"
 
