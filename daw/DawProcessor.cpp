@@ -134,6 +134,22 @@ bool WetSilent(const Processor::State& s) {
            (s.bypass.Settled() && s.bypass.Target() == 1.0);
 }
 
+// Whether everything the taps can read before the next frame is silence: a phase that jumps
+// there is not heard.
+bool TapsReachSilence(const Processor::State& s) {
+    const double swing = std::max(s.halfSwing.Value(), s.halfSwing.Target());
+    // The centre, the swing either way and the interpolation's taps around the read position.
+    const auto reach = static_cast<int32_t>(s.targets.centreFrames + std::ceil(swing) + 4);
+    for (int k = 0; k < s.channels; ++k) {
+        const float* window = s.windows[k];
+        const int32_t length = HistoryWindowLength(window);
+        for (int32_t i = std::max(0, length - reach); i < length; ++i) {
+            if (window[i] != 0.0f) return false;
+        }
+    }
+    return true;
+}
+
 // Whether going from the targets the sweep runs with to `next` jumps where the output is heard:
 // a new centre moves the dry and the wet tap at once; a synced LFO that goes on or changes its
 // period takes a new phase from the song position (and, stopped, a new step at once). Sync going
@@ -317,10 +333,14 @@ void Processor::SetTransport(const Transport& transport) {
     if (continues && transport.frameValid && s.hostFrames)
         continues = transport.frame - s.songFrame == s.hostFrameOffset;
     if (!continues) {
-        // A start takes the song's phase at once, so that a render from the song's start is
-        // whole; a jump while the song plays would jump the wet tap where it is heard.
+        // A jump while the song plays (a loop, a locate) moves the synced phase: where the taps
+        // reach sound, it lands at the bottom of a dip. A start takes the song's phase at once,
+        // so that a render is whole from its first frame: hosts run the input ahead of the
+        // transport by the latency they compensate (Ardour's LV2 plug-in hears the export's first
+        // frames while the song still stands), so a start cannot tell a render from a live
+        // input. A new tempo keeps the phase in beats.
         if (!s.fresh && s.targets.synced && s.positioned && positioned && !newTempo &&
-            !WetSilent(s)) {
+            !WetSilent(s) && !TapsReachSilence(s)) {
             s.phaseHeld = true;
             if (!s.duck.FadingOut()) {
                 s.duck.Dip();

@@ -612,20 +612,25 @@ TEST(DawProcessor, RoundedBeatPositionsRenderAsExactOnes) {
 
 // A loop or a locate while the song plays moves the synced phase: it lands at the bottom of a dip,
 // within the click bar, and the phase is the song's from there on, as though it had played
-// through. Whether the host counts frames or not.
+// through. Whether the host counts frames or not. Over silence (the sound begins after the jump)
+// there is nothing to hide: the phase is the song's at once, and the sound whole.
 TEST(DawProcessor, SongJumpsWhilePlayingStayWithinTheClickBar) {
     const double rate = 48000, bpm = 100;
-    const std::vector<float> tone = click_measure::Tone(3 * 48000, rate);
     const Controls controls = Synced(With(100, 30), 2);
     struct Jump {
         const char* name;
         double beats;  // how far the song jumps at the move
         bool frames;
+        bool silentBefore = false;  // the input is silent until after the move
     };
     const Jump jumps[] = {{"back 1.3 beats", -1.3, true},
                           {"forward 0.4 beats", 0.4, true},
-                          {"back 7 beats, no host frames", -7.0, false}};
+                          {"back 7 beats, no host frames", -7.0, false},
+                          {"back 1.3 beats over silence", -1.3, true, true}};
     for (const Jump& jump : jumps) {
+        std::vector<float> input = click_measure::Tone(3 * 48000, rate);
+        // Every row's move comes at or before 53248 (the first block of 4096 after 50000).
+        if (jump.silentBefore) std::fill(input.begin(), input.begin() + 53248, 0.0f);
         for (size_t block : {1u, 64u, 4096u}) {
             SCOPED_TRACE(std::string(jump.name) + ", blocks of " + std::to_string(block));
             Processor processor, reference;
@@ -644,7 +649,7 @@ TEST(DawProcessor, SongJumpsWhilePlayingStayWithinTheClickBar) {
                 t.beat = static_cast<double>(first) * bpm / 60.0 / rate + beats;
                 t.frame = static_cast<int64_t>(std::llround(t.beat * rate * 60.0 / bpm));
             };
-            const std::vector<float> output = Render(processor, {tone}, block, [&](size_t first) {
+            const std::vector<float> output = Render(processor, {input}, block, [&](size_t first) {
                 if (moved == 0 && first >= 50000) {
                     moved = first;
                     jumped = jump.beats;
@@ -652,14 +657,16 @@ TEST(DawProcessor, SongJumpsWhilePlayingStayWithinTheClickBar) {
                 position(first, jumped);
                 processor.SetTransport(t);
             })[0];
-            EXPECT_LE(click_measure::StandsOutDb(output, moved, 48000), 12.0);
+            if (!jump.silentBefore) {
+                EXPECT_LE(click_measure::StandsOutDb(output, moved, 48000), 12.0);
+            }
             // After the jump the phase is the song's: a render of the same song positions
             // without the jump gives the same samples once the dip is over.
-            const std::vector<float> through = Render(reference, {tone}, block, [&](size_t first) {
+            const std::vector<float> through = Render(reference, {input}, block, [&](size_t first) {
                 position(first, jump.beats);
                 reference.SetTransport(t);
             })[0];
-            const size_t settled = moved + 4800;
+            const size_t settled = jump.silentBefore ? moved : moved + 4800;
             EXPECT_TRUE(std::equal(output.begin() + static_cast<long>(settled), output.end(),
                                    through.begin() + static_cast<long>(settled)));
         }

@@ -10,7 +10,12 @@ source "$(dirname "$0")/../lv2/common.sh"
 source "$(dirname "$0")/../lv2/ardour_export.sh"
 PAIR_SCRIPT=$(dirname "$(realpath "$0")")/ardour_vst3.lua
 export XDG_CACHE_HOME=$WORK/cache VST3_PATH=$LIB/vst3
-# Ardour's Lua tool scans no plug-in: it takes VST3 plug-ins from the cache its scanner writes.
+# Ardour's Lua tool scans no plug-in: it takes VST3 plug-ins from the cache its scanner writes,
+# and a cache entry only when it is newer than the module by the clock's second, so that a module
+# built within this second is waited out (seen: "Ardour does not find the VST3 plug-in" at once
+# after a build).
+module=$LIB/vst3/vibrato-stereo.vst3/Contents/x86_64-linux/vibrato-stereo.so
+while (($(date +%s) <= $(stat -c %Y "$module"))); do sleep 0.2; done
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q \
   "$LIB/vst3/vibrato-stereo.vst3" || fail "Ardour's VST3 scanner"
 
