@@ -93,10 +93,13 @@ test-windows: windows windows64
 	$(AS_OWNER) ctest --preset windows -j $(JOBS)
 	$(AS_OWNER) ctest --preset windows64 -j $(JOBS)
 
-# The distribution in build-win32/package/: the zip (stripped Plugin.dll, languages/German.dll,
-# LICENSE.txt, README.txt), the zip of Plugin.dll's debug information, and the NSIS installer.
-windows-package: windows
+# The distributions in build-win32/package/ and build-win64/package/ (docs/windows.md): each a
+# zip of the stripped DLLs with LICENSE.txt and README.txt, a zip of their debug information, and
+# an NSIS installer; the 32-bit one of Plugin.dll, German.dll and the 32-bit VST3 and CLAP
+# plug-ins, the 64-bit one of the 64-bit VST3 and CLAP plug-ins.
+windows-package: windows windows64
 	$(AS_OWNER) cmake --build --preset windows --target windows_package
+	$(AS_OWNER) cmake --build --preset windows64 --target windows_package
 
 # Pictures of the settings window (English, English after two slider moves, German) as Wine
 # draws it, under Xvfb, into docs/.

@@ -8,10 +8,16 @@
 #     classes (names, class IDs, categories, vendor, version), the same text as on Linux;
 #   - the samples: mono and stereo, at several settings and block sizes, bit for bit the Linux
 #     plug-ins' (which hosts_plugin_audio holds to vibrato-host's bit for bit).
-#   dpf_formats.sh LINUX_BIN LINUX_LIB WINDOWS_BIN WINDOWS_LIB VST3_ARCH OBJDUMP
+#   dpf_formats.sh LINUX_BIN LINUX_LIB WINDOWS_BIN WINDOWS_LIB VST3_ARCH OBJDUMP [VST3_DIR CLAP_DIR]
+# The Windows plug-ins are those in WINDOWS_LIB/vst3 and /clap, or in VST3_DIR and CLAP_DIR (an
+# installation's Common Files\VST3 and \CLAP in the prefix); the Windows hosts load them by their
+# Windows paths (C:\... for those in the prefix).
 # Exit 77 (skipped) when the Linux build's hosts or plug-ins are not there.
 set -euo pipefail
 linux_bin=$1 linux_lib=$2 windows_bin=$3 windows_lib=$4 arch=$5 objdump=$6
+vst3_dir=${7:-$windows_lib/vst3} clap_dir=${8:-$windows_lib/clap}
+wine_vst3_dir=$(winepath -w "$vst3_dir" < /dev/null 2> /dev/null)
+wine_clap_dir=$(winepath -w "$clap_dir" < /dev/null 2> /dev/null)
 for file in "$linux_bin/clap_host" "$linux_bin/vst3_host" "$linux_lib/clap/vibrato-mono.clap"; do
   if [[ ! -e $file ]]; then
     echo "no $file (build the dev preset with dpf-source first): not compared"
@@ -30,7 +36,14 @@ on_windows() {
   wine "$@" < /dev/null | tr -d '\r'
 }
 linux_vst3() { echo "$linux_lib/vst3/vibrato-$1.vst3/Contents/x86_64-linux/vibrato-$1.so"; }
-windows_vst3() { echo "$windows_lib/vst3/vibrato-$1.vst3/Contents/$arch-win/vibrato-$1.vst3"; }
+# The Windows plug-ins on the build machine, and as the Windows hosts name them.
+windows_vst3() { echo "$vst3_dir/vibrato-$1.vst3/Contents/$arch-win/vibrato-$1.vst3"; }
+windows_clap() { echo "$clap_dir/vibrato-$1.clap"; }
+wine_vst3() {
+  printf '%s\\vibrato-%s.vst3\\Contents\\%s-win\\vibrato-%s.vst3\n' \
+    "$wine_vst3_dir" "$1" "$arch" "$1"
+}
+wine_clap() { printf '%s\\vibrato-%s.clap\n' "$wine_clap_dir" "$1"; }
 
 # The loader's view, from the PE tables.
 system_dlls=" kernel32.dll user32.dll gdi32.dll opengl32.dll comdlg32.dll shell32.dll msvcrt.dll "
@@ -51,7 +64,7 @@ pe_check() {
 dll_main=DllMain
 [[ $arch == x86 ]] && dll_main=DllMain@12
 for layout in mono stereo; do
-  pe_check "$windows_lib/clap/vibrato-$layout.clap" "$dll_main clap_entry "
+  pe_check "$(windows_clap $layout)" "$dll_main clap_entry "
   pe_check "$(windows_vst3 $layout)" "$dll_main ExitDll GetPluginFactory InitDll "
 done
 
@@ -59,12 +72,12 @@ done
 for layout in mono stereo; do
   id=com.kelvora.vibrato.$layout
   "$linux_bin/clap_host" "$linux_lib/clap/vibrato-$layout.clap" $id --list > linux.txt
-  on_windows "$windows_bin/win_clap_host.exe" "$windows_lib/clap/vibrato-$layout.clap" $id \
+  on_windows "$windows_bin/win_clap_host.exe" "$(wine_clap $layout)" $id \
     --list > windows.txt
   diff -u linux.txt windows.txt || fail "CLAP $layout: the Windows plug-in describes itself otherwise"
   grep -q "^plugin $id|Vibrato ($layout)|" windows.txt || fail "CLAP $layout: no descriptor"
   "$linux_bin/vst3_host" "$(linux_vst3 $layout)" --classes > linux.txt
-  on_windows "$windows_bin/win_vst3_host.exe" "$(windows_vst3 $layout)" --classes > windows.txt
+  on_windows "$windows_bin/win_vst3_host.exe" "$(wine_vst3 $layout)" --classes > windows.txt
   diff -u linux.txt windows.txt || fail "VST3 $layout: the Windows factory differs"
   [[ $(grep -c "^class [0-9A-F]\{32\}|.*|Vibrato ($layout)|" windows.txt) == 2 ]] ||
     fail "VST3 $layout: not two classes named Vibrato ($layout)"
@@ -88,7 +101,7 @@ for values in "2.3 70 30" "0.1 100 100" "10 0 1" "7.77 33 64"; do
                      --set "Depth range=$depth")
       "$linux_bin/clap_host" "$linux_lib/clap/${clap[0]}" "${clap[@]:1}" linux.f32 \
         "${clap_settings[@]}" > linux.txt
-      on_windows "$windows_bin/win_clap_host.exe" "$windows_lib/clap/${clap[0]}" "${clap[@]:1}" \
+      on_windows "$windows_bin/win_clap_host.exe" "$(wine_clap $layout)" "${clap[@]:1}" \
         windows.f32 "${clap_settings[@]}" > windows.txt
       [[ $(stat -c %s windows.f32) == $(stat -c %s $layout.f32) ]] ||
         fail "CLAP $layout $values, block $block: not every frame came out"
@@ -98,7 +111,7 @@ for values in "2.3 70 30" "0.1 100 100" "10 0 1" "7.77 33 64"; do
                      --set depth_range=$depth)
       "$linux_bin/vst3_host" "$(linux_vst3 $layout)" $layout.f32 linux.f32 \
         "${vst3_settings[@]}" > linux.txt
-      on_windows "$windows_bin/win_vst3_host.exe" "$(windows_vst3 $layout)" $layout.f32 \
+      on_windows "$windows_bin/win_vst3_host.exe" "$(wine_vst3 $layout)" $layout.f32 \
         windows.f32 "${vst3_settings[@]}" > windows.txt
       cmp linux.f32 windows.f32 || fail "VST3 $layout $values, block $block: other samples"
       diff linux.txt windows.txt || fail "VST3 $layout $values: another latency"
