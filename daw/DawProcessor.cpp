@@ -330,10 +330,9 @@ void Processor::SetTransport(const Transport& transport) {
         s.targets.periodFrames = timed.periodFrames;
         s.anchored = false;
         if (s.applied.sync) {
-            // A synced LFO takes its phase from the song position: its step follows at once, but
-            // for a step of the tempo that would be heard as a kink of the sweep (more than a
-            // ramp's, where the taps reach sound), which lands with the song's phase at the
-            // bottom of a dip.
+            // A synced LFO takes its phase from the song position: its step follows at once. A
+            // tempo step larger than a ramp's bends the sweep where it is heard: that one lands
+            // at the bottom of a dip, with the song's phase.
             const double change = std::fabs(timed.increment / s.targets.increment - 1.0);
             if (!s.fresh && change > kTempoStepAtOnce && !WetSilent(s) && !TapsReachSilence(s)) {
                 HoldPhaseForADip(s);
@@ -369,8 +368,7 @@ void Processor::SetTransport(const Transport& transport) {
     if (continues) {
         int64_t counted = frame;
         if (newTempo) SongFrame(transport, countedPerBeat, counted);
-        continues = newTempo ? near(counted, s.songFrame, rounding(countedPerBeat) + 1.0)
-                             : near(frame, s.songFrame, rounding(countedPerBeat));
+        continues = near(counted, s.songFrame, rounding(countedPerBeat));
     }
     if (continues && transport.frameValid && s.hostFrames)
         continues = transport.frame - s.songFrame == s.hostFrameOffset;
