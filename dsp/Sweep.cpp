@@ -25,9 +25,10 @@ static_assert(kSweepGlideFrames <= kRunFrames, "a glide's taps fit one run's tab
 
 }  // namespace
 
-double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase) {
-    const int32_t keep = AppendInput(s, frames);
-    if (frames <= 0) return phase;
+namespace {
+
+[[gnu::always_inline]] inline double SweepTakes(SweepStreams& s, int32_t keep, int32_t frames,
+                                                const SweepParameters& p, double phase) {
     // The frames come from the stream's LFO stretch, each take up to the stretch's end; one cosine
     // per frame serves every channel. A sample depends only on the history and its frame's taps,
     // so writing a take channel by channel gives the same samples as frame by frame.
@@ -43,6 +44,23 @@ double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double p
         done += take;
     } while (done < frames);
     return phase;
+}
+
+}  // namespace
+
+double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase) {
+    const int32_t keep = AppendInput(s, frames);
+    if (frames <= 0) return phase;
+    return SweepTakes(s, keep, frames, p, phase);
+}
+
+double SweepPlain(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase,
+                  PlainAppends& appends) {
+    const PlainAppends plain = appends;
+    for (size_t k = 0; k < s.channelCount; ++k)
+        s.windows[k] = AppendPlain(s.windows[k], s.channels[k], frames, plain);
+    TakePlainAppends(appends, frames);
+    return SweepTakes(s, appends.length - frames, frames, p, phase);
 }
 
 double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,
