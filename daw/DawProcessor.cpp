@@ -43,6 +43,10 @@ const float kSilence[kHistoryMaxAppend] = {};
 // the same bit for bit whatever pre-roll or block size the host gives.
 constexpr int32_t kSyncGridFrames = 256;
 
+// How far a host's beat position may stand from the frames it counts, in beats: two ticks of
+// 1/1920 beat (Ardour rounds to whole ticks; the difference of two rounded positions is one).
+constexpr double kBeatRoundingBeats = 2.0 / 1920.0;
+
 int32_t FramesIntoGridCell(int64_t songFrame) {
     return static_cast<int32_t>(((songFrame % kSyncGridFrames) + kSyncGridFrames) %
                                 kSyncGridFrames);
@@ -93,6 +97,12 @@ struct Processor::State {
     int64_t songFrame = 0;
     bool positioned = false;
     bool anchored = false;
+    // The host's frame less `songFrame`, while the host counts frames (see Transport::frame).
+    bool hostFrames = false;
+    int64_t hostFrameOffset = 0;
+    // The song jumped while it played (a loop, a locate while rolling): the phase runs on as
+    // summed down to the bottom of a dip, and takes the song's there.
+    bool phaseHeld = false;
 
     ~State() {
         for (float*& window : windows) {
@@ -128,6 +138,22 @@ bool AllSettled(const Processor::State& s) {
 bool WetSilent(const Processor::State& s) {
     return (s.dry.Settled() && s.dry.Target() == 1.0) ||
            (s.bypass.Settled() && s.bypass.Target() == 1.0);
+}
+
+// Whether everything the taps can read before the next frame is silence: a phase that jumps
+// there is not heard.
+bool TapsReachSilence(const Processor::State& s) {
+    const double swing = std::max(s.halfSwing.Value(), s.halfSwing.Target());
+    // The centre, the swing either way and the interpolation's taps around the read position.
+    const auto reach = static_cast<int32_t>(s.targets.centreFrames + std::ceil(swing) + 4);
+    for (int k = 0; k < s.channels; ++k) {
+        const float* window = s.windows[k];
+        const int32_t length = HistoryWindowLength(window);
+        for (int32_t i = std::max(0, length - reach); i < length; ++i) {
+            if (window[i] != 0.0f) return false;
+        }
+    }
+    return true;
 }
 
 // Whether going from the targets the sweep runs with to `next` jumps where the output is heard:
@@ -249,6 +275,8 @@ void Processor::Reset() {
     s.gliding = false;
     s.fresh = true;
     s.anchored = false;
+    s.hostFrames = false;
+    s.phaseHeld = false;
 }
 
 void Processor::SetControls(const Controls& controls) {
@@ -295,11 +323,45 @@ void Processor::SetTransport(const Transport& transport) {
     }
     int64_t frame = 0;
     const bool positioned = SongFrame(transport, s.targets.framesPerBeat, frame);
-    // A position that continues the last block keeps the phase summed so far; any other (a
-    // start, a loop, a jump) works it out again from the song frame.
-    if (!positioned || !s.positioned || frame != s.songFrame) s.anchored = false;
+    // Hosts round the beat position (Ardour to whole ticks of 1/1920 beat, several frames each).
+    // Where the host counts frames too and they stand within that rounding of the beats (a song
+    // at one tempo from its start), the song frame is the host's, exact; otherwise (a tempo change
+    // earlier in the song, frames that are not the song's) it is the beats'.
+    const double rounding = std::max(2.0, s.targets.framesPerBeat * kBeatRoundingBeats);
+    if (positioned && transport.frameValid &&
+        std::fabs(static_cast<double>(transport.frame - frame)) <= rounding) {
+        frame = transport.frame;
+    }
+    // A block that continues the last one keeps the song frame counted so far and the phase
+    // summed; a start, a loop, a jump or a new tempo works both out again. A block continues when
+    // its beats stand within the rounding of the count and, where the host counts frames, they
+    // have moved on by exactly the frames played.
+    bool continues = positioned && s.positioned && !newTempo &&
+                     std::fabs(static_cast<double>(frame - s.songFrame)) <= rounding;
+    if (continues && transport.frameValid && s.hostFrames)
+        continues = transport.frame - s.songFrame == s.hostFrameOffset;
+    if (!continues) {
+        // A jump while the song plays (a loop, a locate) moves the synced phase: where the taps
+        // reach sound, it lands at the bottom of a dip. A start takes the song's phase at once,
+        // so that a render is whole from its first frame: hosts run the input ahead of the
+        // transport by the latency they compensate (Ardour's LV2 plug-in hears the export's first
+        // frames while the song still stands), so a start cannot tell a render from a live
+        // input. A new tempo keeps the phase in beats.
+        if (!s.fresh && s.targets.synced && s.positioned && positioned && !newTempo &&
+            !WetSilent(s) && !TapsReachSilence(s)) {
+            s.phaseHeld = true;
+            if (!s.duck.FadingOut()) {
+                s.duck.Dip();
+                s.dipWaiting = !s.duck.FadingOut();
+            }
+            s.gliding = true;
+        }
+        s.anchored = false;
+        s.songFrame = frame;
+        s.hostFrameOffset = transport.frame - frame;
+    }
     s.positioned = positioned;
-    s.songFrame = frame;
+    s.hostFrames = positioned && transport.frameValid;
 }
 
 uint32_t Processor::LatencyFrames() const {
@@ -363,12 +425,13 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
     while (done < frames) {
         if (s.duck.Silent()) {
             Apply(s, s.controls);
+            s.phaseHeld = false;
             s.duck.Rise();
         } else if (s.duck.Idle() && s.dipWaiting) {
             s.duck.Dip();
             s.dipWaiting = false;
         }
-        const bool locked = s.targets.synced && s.positioned;
+        const bool locked = s.targets.synced && s.positioned && !s.phaseHeld;
         if (!locked) s.anchored = false;
         const bool glides = !GlidesSettled(s);
         uint32_t limit = glides ? static_cast<uint32_t>(kSweepGlideFrames)

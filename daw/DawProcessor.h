@@ -39,6 +39,12 @@ struct Transport {
     bool playing = false;
     double beatsPerMinute = 120.0;
     double beat = 0.0;  // song position in beats (quarter notes) at this block's first frame
+    // The song position in frames at this block's first frame, where the host gives one that
+    // counts the song's frames (VST3's project time, JACK's frame, LV2's time:frame). Hosts round
+    // the beat position (Ardour to ticks of 1/1920 beat, several frames each); the frame tells a
+    // block that continues the last one from a jump exactly.
+    bool frameValid = false;
+    int64_t frame = 0;
 };
 
 class Processor {

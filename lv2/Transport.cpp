@@ -34,7 +34,8 @@ bool MapTransportUrids(const LV2_URID_Map* map, TransportUrids& u) {
          m(LV2_ATOM__Float),    m(LV2_ATOM__Double),         m(LV2_ATOM__Int),
          m(LV2_ATOM__Long),     m(LV2_TIME__Position),       m(LV2_TIME__beat),
          m(LV2_TIME__bar),      m(LV2_TIME__barBeat),        m(LV2_TIME__beatsPerBar),
-         m(LV2_TIME__beatUnit), m(LV2_TIME__beatsPerMinute), m(LV2_TIME__speed)};
+         m(LV2_TIME__beatUnit), m(LV2_TIME__beatsPerMinute), m(LV2_TIME__speed),
+         m(LV2_TIME__frame)};
     return true;
 }
 
@@ -46,6 +47,7 @@ void TransportReader::ReadPosition(const TransportUrids& u, const LV2_Atom_Objec
     const LV2_Atom* beatUnit = nullptr;
     const LV2_Atom* bpm = nullptr;
     const LV2_Atom* speed = nullptr;
+    const LV2_Atom* frame = nullptr;
     LV2_ATOM_OBJECT_FOREACH(object, property) {
         const LV2_URID key = property->key;
         if (key == u.timeBeat) beat = &property->value;
@@ -55,6 +57,7 @@ void TransportReader::ReadPosition(const TransportUrids& u, const LV2_Atom_Objec
         if (key == u.timeBeatUnit) beatUnit = &property->value;
         if (key == u.timeBeatsPerMinute) bpm = &property->value;
         if (key == u.timeSpeed) speed = &property->value;
+        if (key == u.timeFrame) frame = &property->value;
     }
     double value = 0.0;
     if (Number(u, bpm, value) && value > 0.0) beatsPerMinute_ = value;
@@ -74,12 +77,20 @@ void TransportReader::ReadPosition(const TransportUrids& u, const LV2_Atom_Objec
     transport_.beatsPerMinute = beatsPerMinute_ * 4.0 / unit;
     transport_.valid = true;
     transport_.playing = speed_ != 0.0;
+    // A position without a frame says nothing of the frames: the processor goes by its beats.
+    transport_.frameValid = Number(u, frame, frame_) && std::fabs(frame_) < 0x1p53;
+    if (transport_.frameValid) transport_.frame = std::llround(frame_);
 }
 
 void TransportReader::Advance(uint32_t frames, double sampleRate) {
     if (!transport_.valid || !transport_.playing) return;
     transport_.beat +=
         static_cast<double>(frames) * speed_ * transport_.beatsPerMinute / 60.0 / sampleRate;
+    if (transport_.frameValid) {
+        frame_ += static_cast<double>(frames) * speed_;
+        transport_.frameValid = std::fabs(frame_) < 0x1p53;
+        transport_.frame = std::llround(frame_);
+    }
 }
 
 }  // namespace vibrato_lv2

@@ -17,7 +17,7 @@ namespace vibrato_lv2 {
 struct TransportUrids {
     LV2_URID atomSequence, atomObject, atomBlank, atomFloat, atomDouble, atomInt, atomLong;
     LV2_URID timePosition, timeBeat, timeBar, timeBarBeat, timeBeatsPerBar, timeBeatUnit,
-        timeBeatsPerMinute, timeSpeed;
+        timeBeatsPerMinute, timeSpeed, timeFrame;
 };
 
 // False when the host gave no map: then the plug-in reads no transport (sync runs at 120 bpm).
@@ -37,6 +37,7 @@ class TransportReader {
     double speed_ = 0.0;
     double beatsPerMinute_ = 120.0;  // in beats of beatUnit_
     double beatUnit_ = 4.0;
+    double frame_ = 0.0;  // time:frame, moved on with the frames played at the speed
 };
 
 }  // namespace vibrato_lv2

@@ -10,8 +10,11 @@
 namespace vibrato::formats {
 
 // Bars and beats count from 1, ticks from 0; beats are of the time signature's beat type, so
-// 6/8 counts eighths and a beat of it is half a quarter note.
-inline daw::Transport TransportFrom(const DISTRHO_NAMESPACE::TimePosition& position) {
+// 6/8 counts eighths and a beat of it is half a quarter note. `songFrames`: the frame DPF gives
+// counts the song's frames (VST3's project time, JACK's frame), not CLAP's steady time, which
+// runs on through loops and is 0 where the host has none.
+inline daw::Transport TransportFrom(const DISTRHO_NAMESPACE::TimePosition& position,
+                                    bool songFrames) {
     daw::Transport transport;
     transport.playing = position.playing;
     const auto& bbt = position.bbt;
@@ -23,6 +26,8 @@ inline daw::Transport TransportFrom(const DISTRHO_NAMESPACE::TimePosition& posit
     transport.valid = true;
     transport.beat = beats * 4.0 / bbt.beatType;
     transport.beatsPerMinute = bbt.beatsPerMinute;
+    transport.frameValid = songFrames;
+    transport.frame = static_cast<int64_t>(position.frame);
     return transport;
 }
 

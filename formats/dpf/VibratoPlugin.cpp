@@ -4,8 +4,10 @@
 // sync. DPF turns this one class into the VST3 and CLAP plug-ins and the JACK program.
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "DistrhoPlugin.hpp"
+#include "DistrhoPluginUtils.hpp"
 #include "daw/ControlInfo.h"
 #include "daw/DawProcessor.h"
 #include "formats/dpf/Parameters.h"
@@ -117,7 +119,7 @@ class VibratoPlugin final : public Plugin {
 
     void run(const float** inputs, float** outputs, uint32_t frames) override {
         processor_.SetControls(CurrentControls());
-        processor_.SetTransport(vibrato::formats::TransportFrom(getTimePosition()));
+        processor_.SetTransport(vibrato::formats::TransportFrom(getTimePosition(), songFrames_));
         processor_.Process(inputs, outputs, frames);
         // DPF compares the latency after every run and tells the host when it moved.
         setLatency(processor_.LatencyFrames());
@@ -136,6 +138,8 @@ class VibratoPlugin final : public Plugin {
     std::atomic<float> values_[kParameterCount];
     daw::Controls controls_;  // the defaults, until the host sets a parameter
     daw::Processor processor_;
+    // Whether DPF's transport frame is the song's (every format but CLAP, see TransportFrom).
+    const bool songFrames_ = std::strcmp(getPluginFormatName(), "CLAP") != 0;
     // Set by the host's main thread, read where the host sets parameters.
     std::atomic<bool> active_{false};
 

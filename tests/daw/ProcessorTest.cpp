@@ -602,6 +602,112 @@ TEST(DawProcessor, SyncedLfoFollowsTheSongPosition) {
     EXPECT_EQ(a, Render(processor, probe, 64));
 }
 
+// Hosts that count frames but round their beat positions (Ardour: to ticks of 1/1920 beat, so
+// that a block can be said to begin up to half a tick, 7.5 frames here, away from where the last
+// one ended) render what a host of exact beats does, bit for bit, from any pre-roll, negative
+// song positions too. Hosts of rounded beats without frames keep the count through the rounding.
+TEST(DawProcessor, RoundedBeatPositionsRenderAsExactOnes) {
+    const double rate = 48000, bpm = 100;
+    const double framesPerBeat = rate * 60.0 / bpm;
+    const Channels input = {Signal(3 * 48000, 0.021)};
+    const Controls controls = Synced(With(100, 60), 2);
+    enum class Host { kExact, kTicksAndFrames, kTicksAlone };
+    const auto render = [&](Host host, int64_t startFrame, size_t block) {
+        Processor processor;
+        EXPECT_TRUE(processor.Prepare(rate, 1));
+        processor.SetControls(controls);
+        processor.Reset();
+        Transport t;
+        t.valid = t.playing = true;
+        t.beatsPerMinute = bpm;
+        return Render(processor, input, block, [&](size_t first) {
+            const int64_t frame = startFrame + static_cast<int64_t>(first);
+            t.beat = static_cast<double>(frame) / framesPerBeat;
+            if (host != Host::kExact) t.beat = std::round(t.beat * 1920.0) / 1920.0;
+            t.frameValid = host == Host::kTicksAndFrames;
+            t.frame = frame;
+            processor.SetTransport(t);
+        })[0];
+    };
+    for (const int64_t start : {int64_t{0}, int64_t{-1024}, int64_t{-234}, int64_t{48007}}) {
+        for (const size_t block : {64u, 1024u, 1000u}) {
+            SCOPED_TRACE("from song frame " + std::to_string(start) + ", blocks of " +
+                         std::to_string(block));
+            const std::vector<float> exact = render(Host::kExact, start, block);
+            const std::vector<float> ticks = render(Host::kTicksAndFrames, start, block);
+            const auto differ = std::mismatch(exact.begin(), exact.end(), ticks.begin());
+            EXPECT_TRUE(differ.first == exact.end())
+                << "they differ from frame " << differ.first - exact.begin();
+            // Without frames the count starts from the first rounded position and runs on.
+            const std::vector<float> alone = render(Host::kTicksAlone, start, block);
+            EXPECT_LE(click_measure::StandsOutDb(alone, 60000, 48000), 3.0);
+        }
+    }
+}
+
+// A loop or a locate while the song plays moves the synced phase: it lands at the bottom of a dip,
+// within the click bar, and the phase is the song's from there on, as though it had played
+// through. Whether the host counts frames or not. Over silence (the sound begins after the jump)
+// there is nothing to hide: the phase is the song's at once, and the sound whole.
+TEST(DawProcessor, SongJumpsWhilePlayingStayWithinTheClickBar) {
+    const double rate = 48000, bpm = 100;
+    const Controls controls = Synced(With(100, 30), 2);
+    struct Jump {
+        const char* name;
+        double beats;  // how far the song jumps at the move
+        bool frames;
+        bool silentBefore = false;  // the input is silent until after the move
+    };
+    const Jump jumps[] = {{"back 1.3 beats", -1.3, true},
+                          {"forward 0.4 beats", 0.4, true},
+                          {"back 7 beats, no host frames", -7.0, false},
+                          {"back 1.3 beats over silence", -1.3, true, true}};
+    for (const Jump& jump : jumps) {
+        std::vector<float> input = click_measure::Tone(3 * 48000, rate);
+        // Every row's move comes at or before 53248 (the first block of 4096 after 50000).
+        if (jump.silentBefore) std::fill(input.begin(), input.begin() + 53248, 0.0f);
+        for (size_t block : {1u, 64u, 4096u}) {
+            SCOPED_TRACE(std::string(jump.name) + ", blocks of " + std::to_string(block));
+            Processor processor, reference;
+            for (Processor* p : {&processor, &reference}) {
+                EXPECT_TRUE(p->Prepare(rate, 1));
+                p->SetControls(controls);
+                p->Reset();
+            }
+            Transport t;
+            t.valid = t.playing = true;
+            t.beatsPerMinute = bpm;
+            t.frameValid = jump.frames;
+            size_t moved = 0;
+            double jumped = 0.0;
+            const auto position = [&](size_t first, double beats) {
+                t.beat = static_cast<double>(first) * bpm / 60.0 / rate + beats;
+                t.frame = static_cast<int64_t>(std::llround(t.beat * rate * 60.0 / bpm));
+            };
+            const std::vector<float> output = Render(processor, {input}, block, [&](size_t first) {
+                if (moved == 0 && first >= 50000) {
+                    moved = first;
+                    jumped = jump.beats;
+                }
+                position(first, jumped);
+                processor.SetTransport(t);
+            })[0];
+            if (!jump.silentBefore) {
+                EXPECT_LE(click_measure::StandsOutDb(output, moved, 48000), 12.0);
+            }
+            // After the jump the phase is the song's: a render of the same song positions
+            // without the jump gives the same samples once the dip is over.
+            const std::vector<float> through = Render(reference, {input}, block, [&](size_t first) {
+                position(first, jump.beats);
+                reference.SetTransport(t);
+            })[0];
+            const size_t settled = jump.silentBefore ? moved : moved + 4800;
+            EXPECT_TRUE(std::equal(output.begin() + static_cast<long>(settled), output.end(),
+                                   through.begin() + static_cast<long>(settled)));
+        }
+    }
+}
+
 // Whatever a host sends, controls or transport, the output stays finite and within the input's
 // reach (the mix of two taps of a signal within +-1), at any sample rate, in blocks of 0 and 1
 // frames too.

@@ -10,7 +10,12 @@ source "$(dirname "$0")/../lv2/common.sh"
 source "$(dirname "$0")/../lv2/ardour_export.sh"
 PAIR_SCRIPT=$(dirname "$(realpath "$0")")/ardour_vst3.lua
 export XDG_CACHE_HOME=$WORK/cache VST3_PATH=$LIB/vst3
-# Ardour's Lua tool scans no plug-in: it takes VST3 plug-ins from the cache its scanner writes.
+# Ardour's Lua tool scans no plug-in: it takes VST3 plug-ins from the cache its scanner writes,
+# and a cache entry only when it is newer than the module by the clock's second, so that a module
+# built within this second is waited out (seen: "Ardour does not find the VST3 plug-in" at once
+# after a build).
+module=$LIB/vst3/vibrato-stereo.vst3/Contents/x86_64-linux/vibrato-stereo.so
+while (($(date +%s) <= $(stat -c %Y "$module"))); do sleep 0.2; done
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q \
   "$LIB/vst3/vibrato-stereo.vst3" || fail "Ardour's VST3 scanner"
 
@@ -64,12 +69,12 @@ same_audio tone.wav vst3-dry.wav
 echo "VST3, mix 0, depth automated 20 -> 45: Ardour compensates $latency frames; the export is" \
      "the input bit for bit"
 
-# The wet share against the LV2 plug-in in the same session with the same lanes. The two exports
-# agree bit for bit until frame 35840 (the first move is at 48000); from there the synced sweeps
-# part by up to 1.4e-3 in steady stretches, and Ardour plays the VST3 lanes otherwise than the LV2
-# ones, so that the moves differ by more (0.14). What holds after the first 32000 frames: the
-# moves pass the click measure as the LV2 plug-in's do, and once they are over the export is
-# within 0.005 of the LV2 one (seen: 7e-4; without the lanes the VST3 export is 0.87 away).
+# The wet share against the LV2 plug-in in the same session with the same lanes. Ardour rounds
+# the beat positions it gives either plug-in to ticks of 1/1920 beat, each through its own path,
+# and counts frames exactly: by the frames, the two sweeps follow the same song position, and the
+# exports agree bit for bit up to the first move (frame 48000) and once the glides of the second
+# (at 96000) have landed. Between, Ardour plays the VST3 lanes otherwise than the LV2 ones (seen:
+# 0.14 apart); there the moves pass the click measure as the LV2 plug-in's do.
 latency=$(vst3 vst3-automated 5 100 20 "$depth_lane" "$mix_lane")
 [[ $latency == "$expected_latency" ]] || fail "vst3-automated: Ardour reads '$latency' frames"
 grep -q "lane: depth, 3 points" vst3-automated.log &&
@@ -78,21 +83,15 @@ grep -q "lane: depth, 3 points" vst3-automated.log &&
 latency=$(DEPTH_RANGE=50 ardour lv2-automated 5 100 20 "$depth_lane" "$mix_lane")
 [[ $latency == "$expected_latency" ]] || fail "lv2-automated: Ardour reads '$latency' frames"
 for kind in lv2 vst3; do
-  sox -V1 $kind-automated.wav $kind-head.wav trim 0 32000s
-  sox -V1 $kind-automated.wav $kind-tail.wav trim 110000s
+  sox -V1 $kind-automated.wav $kind-head.wav trim 0 48000s
+  sox -V1 $kind-automated.wav $kind-tail.wav trim 120000s
 done
 same_audio lv2-head.wav vst3-head.wav
+same_audio lv2-tail.wav vst3-tail.wav
 for move in 48000 96000; do
   db=$("$BIN/click_file" vst3-automated.wav $((move - 1000))) || fail "vst3: no measure at $move"
   awk -v db="$db" 'BEGIN { exit !(db <= 12) }' || fail "vst3: the move at $move stands $db dB out"
   lv2_db=$("$BIN/click_file" lv2-automated.wav $((move - 1000))) || fail "lv2: no measure at $move"
   echo "VST3: the move at frame $move stands $db dB over the steady state (LV2: $lv2_db dB)"
 done
-sox -V1 -m lv2-tail.wav -v -1 vst3-tail.wav tail-difference.wav
-# The larger of the difference's peaks, either sign.
-peak='/^M(ax|in)imum amplitude:/ { v = $3 < 0 ? -$3 : $3; if (v > m) m = v } END { print m }'
-apart=$(sox tail-difference.wav -n stat 2>&1 | awk "$peak")
-awk -v d="$apart" 'BEGIN { exit !(d <= 0.005) }' ||
-  fail "after the moves the VST3 export is $apart away from the LV2 one"
-echo "VST3 and LV2, lanes on depth and mix: bit for bit for the first 32000 frames, $apart apart" \
-     "after the moves"
+echo "VST3 and LV2, lanes on depth and mix: bit for bit before the moves and after them"

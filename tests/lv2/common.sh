@@ -9,8 +9,9 @@ LIB=$(realpath "${2:?LIB_DIR}")
 BUNDLE=$LIB/lv2/vibrato.lv2
 MONO=urn:kelvora:vibrato:mono
 STEREO=urn:kelvora:vibrato:stereo
+# KEEP_WORK=DIR leaves a copy of the work folder in DIR, to look into a run afterwards.
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+trap '[[ -n ${KEEP_WORK:-} ]] && cp -r "$WORK" "$KEEP_WORK"; rm -rf "$WORK"' EXIT
 # Only our bundle: every entry of an LV2_PATH folder is read as a bundle.
 export LV2_PATH=$LIB/lv2
 export LADSPA_PATH=$LIB/ladspa
