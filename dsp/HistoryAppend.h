@@ -48,13 +48,11 @@ template <bool kTwice>
         }
         return;
     }
-    const int32_t last = count - 16;
-    int32_t i = 0;
-    do {
+    const int32_t whole = count / 16 * 16;
+    for (int32_t i = 0; i < whole; i += 16)
         CopySixteen<kTwice>(dest + i, kTwice ? second + i : nullptr, source + i);
-        i += 16;
-    } while (i <= last);
-    if (i < count)
+    const int32_t last = count - 16;
+    if (whole < count)
         CopySixteen<kTwice>(dest + last, kTwice ? second + last : nullptr, source + last);
 }
 

@@ -23,10 +23,7 @@ static_assert(kSweepGlideFrames <= kRunFrames, "a glide's taps fit one run's tab
     return s.channelCount == 0 ? 0 : HistoryWindowLength(s.windows[0]) - frames;
 }
 
-}  // namespace
-
-namespace {
-
+// The mix of a block whose input is in the histories from index `keep` on.
 [[gnu::always_inline]] inline double SweepTakes(SweepStreams& s, int32_t keep, int32_t frames,
                                                 const SweepParameters& p, double phase) {
     // The frames come from the stream's LFO stretch, each take up to the stretch's end; one cosine
