@@ -76,7 +76,7 @@ void AppendToHistories(float** windows, const float* const* inputs, size_t count
 // window, and `copyOffset` floats below that while the copy is being built). The same for every
 // window of a stream whose windows have one length and take every block together, as the DAW
 // processor's do. It follows from their records (PlainAppendsAhead) and holds while every append
-// goes through AppendPlain: after any other append its owner must ask again.
+// goes through AppendPlainToHistories: after any other append its owner must ask again.
 struct PlainAppends {
     int32_t framesLeft;  // frames that plain appends may take from here; 0: ask again
     int32_t start;       // where the windows start in their buffers
@@ -87,23 +87,33 @@ struct PlainAppends {
 // The plain appends ahead of `window`.
 PlainAppends PlainAppendsAhead(const float* window);
 
-// AppendToHistory(window, input, frames) for a block that `plain` covers (0 < frames <=
-// plain.framesLeft): the same samples and records, without the decisions. Inline, for the
-// caller's loop over its channels, which then moves `plain` on (TakePlainAppends).
-[[gnu::always_inline]] inline float* AppendPlain(float* window, const float* input, int32_t frames,
-                                                 const PlainAppends& plain) {
-    float* const behind = window + plain.length;
+// AppendToHistories(windows, inputs, count, frames) for a block that `plain` covers (0 < frames
+// <= plain.framesLeft): the same samples and records, without the decisions, inline where a block
+// is swept. The caller then moves `plain` on (TakePlainAppends).
+[[gnu::always_inline]] inline void AppendPlainToHistories(float** windows,
+                                                          const float* const* inputs, size_t count,
+                                                          int32_t frames,
+                                                          const PlainAppends& plain) {
+    const int32_t start = plain.start + frames;
     if (plain.copyOffset == 0) {
-        history_copy::CopyForward<false>(behind, nullptr, input, frames);
-    } else {
-        history_copy::CopyForward<true>(behind - plain.copyOffset, behind, input, frames);
+        for (size_t k = 0; k < count; ++k) {
+            float* const window = windows[k];
+            history_copy::CopyForward<false>(window + plain.length, nullptr, inputs[k], frames);
+            history_copy::WriteRecords(window + frames, start, 0, plain.length);
+            windows[k] = window + frames;
+        }
+        return;
     }
-    float* const moved = window + frames;
-    history_copy::WriteRecords(moved, plain.start + frames, plain.copyOffset, plain.length);
-    return moved;
+    for (size_t k = 0; k < count; ++k) {
+        float* const window = windows[k];
+        float* const behind = window + plain.length;
+        history_copy::CopyForward<true>(behind - plain.copyOffset, behind, inputs[k], frames);
+        history_copy::WriteRecords(window + frames, start, plain.copyOffset, plain.length);
+        windows[k] = window + frames;
+    }
 }
 
-// After every window took a block of `frames` through AppendPlain.
+// After the windows took a block of `frames` through AppendPlainToHistories.
 inline void TakePlainAppends(PlainAppends& plain, int32_t frames) {
     plain.start += frames;
     plain.framesLeft -= frames;

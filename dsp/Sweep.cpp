@@ -73,8 +73,7 @@ double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double p
 double SweepPlain(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase,
                   PlainAppends& appends) {
     const PlainAppends plain = appends;
-    for (size_t k = 0; k < s.channelCount; ++k)
-        s.windows[k] = AppendPlain(s.windows[k], s.channels[k], frames, plain);
+    AppendPlainToHistories(s.windows, s.channels, s.channelCount, frames, plain);
     TakePlainAppends(appends, frames);
     return SweepTakes(s, plain.length - frames, frames, p, phase);
 }
