@@ -132,7 +132,10 @@ TEST(DawProcessor, AtRestStaysProcessBlockOverManyHistoryCycles) {
         {64}, {4096}, {1000}, {64, 64, 4097, 3}, {4096, 4096, 1, 4095}};
     for (const auto& pattern : patterns) {
         std::string name = "blocks of";
-        for (size_t block : pattern) name += " " + std::to_string(block);
+        for (size_t block : pattern) {
+            name += ' ';
+            name += std::to_string(block);
+        }
         SCOPED_TRACE(name);
         Processor processor;
         ASSERT_TRUE(processor.Prepare(44100, 2));
