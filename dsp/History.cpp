@@ -40,11 +40,11 @@ int32_t ReadRecord(const float* window, int which) {
 
 float* PlaceWindow(float* buffer, int32_t start, int32_t copyOffset, int32_t length) {
     float* window = buffer + start;
-    history_copy::WriteRecords(window, start, copyOffset, length);
+    history_append::WriteRecords(window, start, copyOffset, length);
     return window;
 }
 
-using history_copy::CopyForward;
+using history_append::CopyForward;
 
 }  // namespace
 

@@ -98,8 +98,8 @@ PlainAppends PlainAppendsAhead(const float* window);
     if (plain.copyOffset == 0) {
         for (size_t k = 0; k < count; ++k) {
             float* const window = windows[k];
-            history_copy::CopyForward<false>(window + plain.length, nullptr, inputs[k], frames);
-            history_copy::WriteRecords(window + frames, start, 0, plain.length);
+            history_append::CopyForward<false>(window + plain.length, nullptr, inputs[k], frames);
+            history_append::WriteRecords(window + frames, start, 0, plain.length);
             windows[k] = window + frames;
         }
         return;
@@ -107,8 +107,8 @@ PlainAppends PlainAppendsAhead(const float* window);
     for (size_t k = 0; k < count; ++k) {
         float* const window = windows[k];
         float* const behind = window + plain.length;
-        history_copy::CopyForward<true>(behind - plain.copyOffset, behind, inputs[k], frames);
-        history_copy::WriteRecords(window + frames, start, plain.copyOffset, plain.length);
+        history_append::CopyForward<true>(behind - plain.copyOffset, behind, inputs[k], frames);
+        history_append::WriteRecords(window + frames, start, plain.copyOffset, plain.length);
         windows[k] = window + frames;
     }
 }

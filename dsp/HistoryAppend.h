@@ -8,7 +8,7 @@
 
 namespace vibrato {
 
-namespace history_copy {
+namespace history_append {
 
 typedef float Quad __attribute__((vector_size(16)));
 
@@ -66,6 +66,6 @@ template <bool kTwice>
     std::memcpy(window - 3, &length, sizeof length);
 }
 
-}  // namespace history_copy
+}  // namespace history_append
 
 }  // namespace vibrato
