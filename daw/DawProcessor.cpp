@@ -47,6 +47,11 @@ constexpr int32_t kSyncGridFrames = 256;
 // 1/1920 beat (Ardour rounds to whole ticks; the difference of two rounded positions is one).
 constexpr double kBeatRoundingBeats = 2.0 / 1920.0;
 
+// The largest change of the tempo, as a share of it, that a synced sweep takes at once: 1 % stands
+// out 6 dB at most on the click measure (2 % 12 dB, 30 % 35 dB). A tempo ramp moves by less each
+// block; a step by more lands at the bottom of a dip.
+constexpr double kTempoStepAtOnce = 0.01;
+
 int32_t FramesIntoGridCell(int64_t songFrame) {
     return static_cast<int32_t>(((songFrame % kSyncGridFrames) + kSyncGridFrames) %
                                 kSyncGridFrames);
@@ -103,6 +108,9 @@ struct Processor::State {
     // The song jumped while it played (a loop, a locate while rolling): the phase runs on as
     // summed down to the bottom of a dip, and takes the song's there.
     bool phaseHeld = false;
+    // What the synced phase adds to the song frame's: 0 but after a tempo change while playing,
+    // the part of a frame's step that the song frame at the new tempo drops.
+    double syncOffset = 0.0;
 
     ~State() {
         for (float*& window : windows) {
@@ -156,6 +164,17 @@ bool TapsReachSilence(const Processor::State& s) {
     return true;
 }
 
+// The synced phase runs on as summed, at the step it has, down to the bottom of a dip, where it
+// takes the song's phase and the tempo's step (Apply).
+void HoldPhaseForADip(Processor::State& s) {
+    s.phaseHeld = true;
+    if (!s.duck.FadingOut()) {
+        s.duck.Dip();
+        s.dipWaiting = !s.duck.FadingOut();
+    }
+    s.gliding = true;
+}
+
 // Whether going from the targets the sweep runs with to `next` jumps where the output is heard:
 // a new centre moves the dry and the wet tap at once; a synced LFO that goes on or changes its
 // period takes a new phase from the song position (and, stopped, a new step at once). Sync going
@@ -187,8 +206,10 @@ void Apply(Processor::State& s, const Controls& controls) {
     if (s.targets.centreFrames != before.centreFrames) s.halfSwing.Land();
     // A synced LFO takes its phase from the song position: its step follows the tempo at once.
     if (s.targets.synced) s.step.Land();
-    if (s.targets.synced != before.synced || s.targets.periodFrames != before.periodFrames)
+    if (s.targets.synced != before.synced || s.targets.periodFrames != before.periodFrames) {
         s.anchored = false;
+        s.syncOffset = 0.0;
+    }
     if (s.fresh) {
         s.dry.Land();
         s.halfSwing.Land();
@@ -277,6 +298,7 @@ void Processor::Reset() {
     s.anchored = false;
     s.hostFrames = false;
     s.phaseHeld = false;
+    s.syncOffset = 0.0;
 }
 
 void Processor::SetControls(const Controls& controls) {
@@ -307,6 +329,8 @@ void Processor::SetTransport(const Transport& transport) {
                           transport.beatsPerMinute != s.transport.beatsPerMinute;
     s.transport = transport;
     if (!s.prepared) return;
+    // The frames per beat that the song frame has been counted in.
+    const double countedPerBeat = s.targets.framesPerBeat;
     // What follows the tempo is worked out only when it changes.
     if (newTempo) {
         const Targets timed = DeriveTargets(s.applied, transport, s.sampleRate);
@@ -314,11 +338,19 @@ void Processor::SetTransport(const Transport& transport) {
         s.targets.periodFrames = timed.periodFrames;
         s.anchored = false;
         if (s.applied.sync) {
-            // A synced LFO takes its phase from the song position: its step follows at once.
-            s.targets.increment = timed.increment;
-            s.step.SetTarget(timed.increment);
-            s.step.Land();
-            s.gliding = !AllSettled(s);
+            // A synced LFO takes its phase from the song position: its step follows at once, but
+            // for a step of the tempo that would be heard as a kink of the sweep (more than a
+            // ramp's, where the taps reach sound), which lands with the song's phase at the
+            // bottom of a dip.
+            const double change = std::fabs(timed.increment / s.targets.increment - 1.0);
+            if (!s.fresh && change > kTempoStepAtOnce && !WetSilent(s) && !TapsReachSilence(s)) {
+                HoldPhaseForADip(s);
+            } else {
+                s.targets.increment = timed.increment;
+                s.step.SetTarget(timed.increment);
+                s.step.Land();
+                s.gliding = !AllSettled(s);
+            }
         }
     }
     int64_t frame = 0;
@@ -327,38 +359,51 @@ void Processor::SetTransport(const Transport& transport) {
     // Where the host counts frames too and they stand within that rounding of the beats (a song
     // at one tempo from its start), the song frame is the host's, exact; otherwise (a tempo change
     // earlier in the song, frames that are not the song's) it is the beats'.
-    const double rounding = std::max(2.0, s.targets.framesPerBeat * kBeatRoundingBeats);
+    const auto rounding = [](double framesPerBeat) {
+        return std::max(2.0, framesPerBeat * kBeatRoundingBeats);
+    };
+    const auto near = [](int64_t a, int64_t b, double by) {
+        return std::fabs(static_cast<double>(a - b)) <= by;
+    };
     if (positioned && transport.frameValid &&
-        std::fabs(static_cast<double>(transport.frame - frame)) <= rounding) {
+        near(transport.frame, frame, rounding(s.targets.framesPerBeat))) {
         frame = transport.frame;
     }
     // A block that continues the last one keeps the song frame counted so far and the phase
-    // summed; a start, a loop, a jump or a new tempo works both out again. A block continues when
-    // its beats stand within the rounding of the count and, where the host counts frames, they
-    // have moved on by exactly the frames played.
-    bool continues = positioned && s.positioned && !newTempo &&
-                     std::fabs(static_cast<double>(frame - s.songFrame)) <= rounding;
+    // summed; a start, a loop or a jump works both out again. A block continues when its beats,
+    // at the tempo of the count, stand within the rounding of the count and, where the host
+    // counts frames, they have moved on by exactly the frames played.
+    bool continues = positioned && s.positioned;
+    if (continues) {
+        int64_t counted = frame;
+        if (newTempo) SongFrame(transport, countedPerBeat, counted);
+        continues = newTempo ? near(counted, s.songFrame, rounding(countedPerBeat) + 1.0)
+                             : near(frame, s.songFrame, rounding(countedPerBeat));
+    }
     if (continues && transport.frameValid && s.hostFrames)
         continues = transport.frame - s.songFrame == s.hostFrameOffset;
-    if (!continues) {
+    if (continues && newTempo) {
+        // The song plays on at a new tempo: the count goes over to the new tempo's frames, and
+        // the phase runs on from where it is at the new step, keeping the part of a frame's step
+        // by which it stands off the new count's phase (taking that, the sweep would jump).
+        s.songFrame = frame;
+        s.hostFrameOffset = transport.frame - frame;
+        s.syncOffset = std::remainder(s.phase - SyncedPhase(frame, s.targets.periodFrames), kTwoPi);
+    } else if (!continues) {
         // A jump while the song plays (a loop, a locate) moves the synced phase: where the taps
         // reach sound, it lands at the bottom of a dip. A start takes the song's phase at once,
         // so that a render is whole from its first frame: hosts run the input ahead of the
         // transport by the latency they compensate (Ardour's LV2 plug-in hears the export's first
         // frames while the song still stands), so a start cannot tell a render from a live
-        // input. A new tempo keeps the phase in beats.
-        if (!s.fresh && s.targets.synced && s.positioned && positioned && !newTempo &&
-            !WetSilent(s) && !TapsReachSilence(s)) {
-            s.phaseHeld = true;
-            if (!s.duck.FadingOut()) {
-                s.duck.Dip();
-                s.dipWaiting = !s.duck.FadingOut();
-            }
-            s.gliding = true;
+        // input.
+        if (!s.fresh && s.targets.synced && s.positioned && positioned && !WetSilent(s) &&
+            !TapsReachSilence(s)) {
+            HoldPhaseForADip(s);
         }
         s.anchored = false;
         s.songFrame = frame;
         s.hostFrameOffset = transport.frame - frame;
+        s.syncOffset = 0.0;
     }
     s.positioned = positioned;
     s.hostFrames = positioned && transport.frameValid;
@@ -425,6 +470,7 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
     while (done < frames) {
         if (s.duck.Silent()) {
             Apply(s, s.controls);
+            if (s.phaseHeld) s.syncOffset = 0.0;
             s.phaseHeld = false;
             s.duck.Rise();
         } else if (s.duck.Idle() && s.dipWaiting) {
@@ -439,7 +485,9 @@ void Processor::ProcessInSlices(const float* const* in, float* const* out, uint3
         if (locked) {
             const int32_t into = FramesIntoGridCell(s.songFrame);
             if (!s.anchored) {
-                s.phase = SyncedPhase(s.songFrame - into, s.targets.periodFrames);
+                s.phase = SyncedPhase(s.songFrame - into, s.targets.periodFrames) + s.syncOffset;
+                if (s.phase < 0.0) s.phase += kTwoPi;
+                if (s.phase >= kTwoPi) s.phase -= kTwoPi;
                 for (int32_t j = 0; j < into; ++j) s.phase += s.targets.increment;
                 s.anchored = true;
             }

@@ -711,6 +711,79 @@ TEST(DawProcessor, SongJumpsWhilePlayingStayWithinTheClickBar) {
     }
 }
 
+// A tempo step of the song while synced changes the sweep's rate, which jumps the slope of the
+// delay: a step of more than 1 % lands at the bottom of a dip, with the song's phase (after it,
+// the samples are those of a render that started there). The small steps of a tempo ramp land at
+// once, with no dip (the output never falls away), and stand as little out.
+TEST(DawProcessor, TempoMovesWhileSyncedStayWithinTheClickBar) {
+    const double rate = 48000;
+    const std::vector<float> tone = click_measure::Tone(3 * 48000, rate);
+    struct TempoMove {
+        const char* name;
+        double from, to;  // beats per minute before and after the move
+        double perBlock;  // a ramp: the tempo moves on by this much every block for 10000 frames
+    };
+    const TempoMove moves[] = {{"100 -> 130 bpm", 100, 130, 0},
+                               {"130 -> 100 bpm", 130, 100, 0},
+                               {"100 -> 102 bpm", 100, 102, 0},
+                               {"100 -> 100.3 bpm", 100, 100.3, 0},
+                               {"a ramp, 0.02 bpm a block", 100, 100, 0.02},
+                               {"a ramp, 0.3 bpm a block", 100, 100, 0.3},
+                               {"a ramp, 2 bpm a block", 100, 100, 2}};
+    for (const TempoMove& move : moves) {
+        for (size_t block : {64u, 1024u}) {
+            SCOPED_TRACE(std::string(move.name) + ", blocks of " + std::to_string(block));
+            Processor processor;
+            EXPECT_TRUE(processor.Prepare(rate, 1));
+            processor.SetControls(Synced(With(100, 30), 2));
+            processor.Reset();
+            Transport t;
+            t.valid = t.playing = true;
+            t.beatsPerMinute = move.from;
+            size_t moved = 0, last = 0;
+            std::vector<Transport> positions;  // each block's
+            const std::vector<float> output = Render(processor, {tone}, block, [&](size_t first) {
+                t.beat += static_cast<double>(first - last) * t.beatsPerMinute / 60.0 / rate;
+                last = first;
+                if (moved == 0 && first >= 50000) {
+                    moved = first;
+                    t.beatsPerMinute = move.to;
+                } else if (moved != 0 && first < moved + 10000) {
+                    t.beatsPerMinute += move.perBlock;
+                }
+                positions.push_back(t);
+                processor.SetTransport(t);
+            })[0];
+            EXPECT_LE(click_measure::StandsOutDb(output, moved, 48000), 12.0);
+            const bool step = std::fabs(move.to / move.from - 1.0) > 0.01;
+            if (step) {
+                // A render that starts from the song position 2000 frames after the move.
+                const size_t start = (moved + 2000 + block - 1) / block * block;
+                Processor late;
+                EXPECT_TRUE(late.Prepare(rate, 1));
+                late.SetControls(Synced(With(100, 30), 2));
+                late.Reset();
+                const Channels rest = {
+                    std::vector<float>(tone.begin() + static_cast<long>(start), tone.end())};
+                const std::vector<float> after = Render(late, rest, block, [&](size_t first) {
+                    late.SetTransport(positions[(start + first) / block]);
+                })[0];
+                const size_t settled = 2000;  // the longest delay
+                EXPECT_TRUE(std::equal(after.begin() + settled, after.end(),
+                                       output.begin() + static_cast<long>(start + settled)));
+            } else if (move.perBlock < 1.0) {
+                // No dip: every 5 ms of the output keeps the wet tone's level.
+                for (size_t from = moved; from < moved + 12000; from += 240) {
+                    float peak = 0.0f;
+                    for (size_t i = from; i < from + 240; ++i)
+                        peak = std::max(peak, std::fabs(output[i]));
+                    ASSERT_GT(peak, 0.4f) << "the output falls away at frame " << from;
+                }
+            }
+        }
+    }
+}
+
 // Whatever a host sends, controls or transport, the output stays finite and within the input's
 // reach (the mix of two taps of a signal within +-1), at any sample rate, in blocks of 0 and 1
 // frames too.
