@@ -80,8 +80,10 @@ struct Processor::State {
     Controls applied;
     bool controlsSet = false;
     Targets targets;  // of `applied`
-    // The sweep's parameters while nothing glides: the targets, the centre tap alone when the
-    // bypass is on. Set with the targets and the bypass's target (Retarget).
+    // The sweep's parameters while nothing glides, for Process's path at rest: the targets, the
+    // centre tap alone when the bypass is on. Set with the targets and the bypass's target
+    // (Retarget); whatever changes them otherwise must set these too (SetTransport changes the
+    // step only while synced, when that path is not taken).
     SweepParameters resting{};
     int32_t latencyFrames = 0;  // the centre of `controls`, which hosts compensate from now on
     Transport transport;
