@@ -75,19 +75,39 @@ echo "VST3, mix 0, depth automated 20 -> 45: Ardour compensates $latency frames;
 # exports agree bit for bit up to the first move (frame 48000) and once the glides of the second
 # (at 96000) have landed. Between, Ardour plays the VST3 lanes otherwise than the LV2 ones (seen:
 # 0.14 apart); there the moves pass the click measure as the LV2 plug-in's do.
-latency=$(vst3 vst3-automated 5 100 20 "$depth_lane" "$mix_lane")
-[[ $latency == "$expected_latency" ]] || fail "vst3-automated: Ardour reads '$latency' frames"
-grep -q "lane: depth, 3 points" vst3-automated.log &&
-  grep -q "lane: mix, 3 points" vst3-automated.log ||
-  { cat vst3-automated.log >&2; fail "vst3-automated: the lanes are not in the session"; }
-latency=$(DEPTH_RANGE=50 ardour lv2-automated 5 100 20 "$depth_lane" "$mix_lane")
-[[ $latency == "$expected_latency" ]] || fail "lv2-automated: Ardour reads '$latency' frames"
-for kind in lv2 vst3; do
-  sox -V1 $kind-automated.wav $kind-head.wav trim 0 48000s
-  sox -V1 $kind-automated.wav $kind-tail.wav trim 120000s
-done
-same_audio lv2-head.wav vst3-head.wav
-same_audio lv2-tail.wav vst3-tail.wav
+# automated_pair: the VST3 and the LV2 session with the lanes, exported; true when their exports
+# agree bit for bit before the moves and after them. What differs, where they do not.
+automated_pair() {
+  local kind latency
+  latency=$(vst3 vst3-automated 5 100 20 "$depth_lane" "$mix_lane")
+  [[ $latency == "$expected_latency" ]] || fail "vst3-automated: Ardour reads '$latency' frames"
+  grep -q "lane: depth, 3 points" vst3-automated.log &&
+    grep -q "lane: mix, 3 points" vst3-automated.log ||
+    { cat vst3-automated.log >&2; fail "vst3-automated: the lanes are not in the session"; }
+  latency=$(DEPTH_RANGE=50 ardour lv2-automated 5 100 20 "$depth_lane" "$mix_lane")
+  [[ $latency == "$expected_latency" ]] || fail "lv2-automated: Ardour reads '$latency' frames"
+  for kind in lv2 vst3; do
+    sox -V1 $kind-automated.wav $kind-head.wav trim 0 48000s
+    sox -V1 $kind-automated.wav $kind-tail.wav trim 120000s
+  done
+  "$BIN/compare_audio" lv2-head.wav vst3-head.wav >&2 &&
+    "$BIN/compare_audio" lv2-tail.wav vst3-tail.wav >&2 && return 0
+  # Whether either export began as the dry input (a plug-in bypassed, or at mix 0, at the start).
+  for kind in lv2 vst3; do
+    sox -V1 $kind-automated.wav $kind-start.wav trim 0 64s
+    sox -V1 tone.wav tone-start.wav trim 0 64s
+    "$BIN/compare_audio" tone-start.wav $kind-start.wav > /dev/null 2>&1 &&
+      echo "note: the $kind export begins as the dry input" >&2
+  done
+  return 1
+}
+# Twice in CI (never in 40 runs here, loaded or on two cores) the LV2 export's first frame was
+# 0, the dry input's, where the VST3 one's was the wet tone's. A pair that differs is made once
+# more, and what differed is printed.
+if ! automated_pair; then
+  echo "note: the VST3 and LV2 exports differ (above); the pair is made once more" >&2
+  automated_pair || fail "the VST3 and LV2 exports differ before or after the moves"
+fi
 for move in 48000 96000; do
   db=$("$BIN/click_file" vst3-automated.wav $((move - 1000))) || fail "vst3: no measure at $move"
   awk -v db="$db" 'BEGIN { exit !(db <= 12) }' || fail "vst3: the move at $move stands $db dB out"
