@@ -70,13 +70,21 @@ struct Processor::State {
     std::vector<float> scratch;
     LfoStretch lfo{};
     double phase = 0.0;
+    // The appends ahead that the windows take without deciding (History.h): only Process's path
+    // at rest uses them, and wherever the windows are appended otherwise framesLeft goes to 0.
+    PlainAppends appends{};
 
     // The controls the host set last, and those the sweep runs with: they differ while the output
     // dips to take a move of the centre or of the synced phase.
     Controls controls;
     Controls applied;
     bool controlsSet = false;
-    Targets targets;            // of `applied`
+    Targets targets;  // of `applied`
+    // The sweep's parameters while nothing glides, for Process's path at rest: the targets, the
+    // centre tap alone when the bypass is on. Set with the targets and the bypass's target
+    // (Retarget); whatever changes them otherwise must set these too (SetTransport changes the
+    // step only while synced, when that path is not taken).
+    SweepParameters resting{};
     int32_t latencyFrames = 0;  // the centre of `controls`, which hosts compensate from now on
     Transport transport;
     Glide dry;        // share of the centre tap
@@ -180,18 +188,24 @@ bool Jumps(const Processor::State& s, const Targets& next) {
     return newPhase && !WetSilent(s);
 }
 
-// The sweep runs with `controls` from the next frame on: every glide heads for their targets.
-void Apply(Processor::State& s, const Controls& controls) {
-    const Targets before = s.targets;
+// The targets for `controls` and the glides heading for them.
+void Retarget(Processor::State& s, const Controls& controls) {
     s.applied = controls;
     s.targets = DeriveTargets(controls, s.transport, s.sampleRate);
     s.dry.SetTarget(s.targets.dryLevel);
     s.halfSwing.SetTarget(s.targets.halfSwing);
     s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
+    s.step.SetTarget(s.targets.increment);
+    s.resting = s.targets.Sweep(!s.targets.enabled);
+}
+
+// The sweep runs with `controls` from the next frame on: every glide heads for their targets.
+void Apply(Processor::State& s, const Controls& controls) {
+    const Targets before = s.targets;
+    Retarget(s, controls);
     // A new centre comes while the output dips; the half swing lands with it, so that it never
     // passes the new centre's limit.
     if (s.targets.centreFrames != before.centreFrames) s.halfSwing.Land();
-    s.step.SetTarget(s.targets.increment);
     // A synced LFO takes its phase from the song position: its step follows the tempo at once.
     if (s.targets.synced) s.step.Land();
     if (s.targets.synced != before.synced || s.targets.periodFrames != before.periodFrames) {
@@ -269,18 +283,14 @@ void Processor::Reset() {
             filled += frames;
         }
     }
+    s.appends = PlainAppends{};
     s.lfo = LfoStretch{};
     s.phase = 0.0;
     // Whatever a dip was waiting for lands now.
     s.duck.Stop();
     s.dipWaiting = false;
-    s.applied = s.controls;
-    s.targets = DeriveTargets(s.controls, s.transport, s.sampleRate);
+    Retarget(s, s.controls);
     s.latencyFrames = s.targets.centreFrames;
-    s.dry.SetTarget(s.targets.dryLevel);
-    s.halfSwing.SetTarget(s.targets.halfSwing);
-    s.bypass.SetTarget(s.targets.enabled ? 0.0 : 1.0);
-    s.step.SetTarget(s.targets.increment);
     s.dry.Land();
     s.halfSwing.Land();
     s.bypass.Land();
@@ -330,10 +340,9 @@ void Processor::SetTransport(const Transport& transport) {
         s.targets.periodFrames = timed.periodFrames;
         s.anchored = false;
         if (s.applied.sync) {
-            // A synced LFO takes its phase from the song position: its step follows at once, but
-            // for a step of the tempo that would be heard as a kink of the sweep (more than a
-            // ramp's, where the taps reach sound), which lands with the song's phase at the
-            // bottom of a dip.
+            // A synced LFO takes its phase from the song position: its step follows at once. A
+            // tempo step larger than a ramp's bends the sweep where it is heard: that one lands
+            // at the bottom of a dip, with the song's phase.
             const double change = std::fabs(timed.increment / s.targets.increment - 1.0);
             if (!s.fresh && change > kTempoStepAtOnce && !WetSilent(s) && !TapsReachSilence(s)) {
                 HoldPhaseForADip(s);
@@ -369,8 +378,7 @@ void Processor::SetTransport(const Transport& transport) {
     if (continues) {
         int64_t counted = frame;
         if (newTempo) SongFrame(transport, countedPerBeat, counted);
-        continues = newTempo ? near(counted, s.songFrame, rounding(countedPerBeat) + 1.0)
-                             : near(frame, s.songFrame, rounding(countedPerBeat));
+        continues = near(counted, s.songFrame, rounding(countedPerBeat));
     }
     if (continues && transport.frameValid && s.hostFrames)
         continues = transport.frame - s.songFrame == s.hostFrameOffset;
@@ -431,18 +439,25 @@ void Processor::Process(const float* const* in, float* const* out, uint32_t fram
     // running, goes straight to the sweep; the rest is cut into slices.
     if (!direct || s.gliding || s.targets.synced ||
         frames > static_cast<uint32_t>(kMaxSliceFrames)) {
+        s.appends.framesLeft = 0;
         ProcessInSlices(in, out, frames, direct);
         return;
     }
     s.anchored = false;
-    float* slices[kMaxProcessorChannels] = {out[0], s.channels == 2 ? out[1] : nullptr};
     // The sweep works in place: the input goes to the outputs first, unless it is there already
     // (a host that runs us in place, as most do).
     if (in[0] != out[0] || (s.channels == 2 && in[1] != out[1]))
         PassThrough(in, out, frames, s.channels);
-    SweepStreams streams{s.windows, slices, static_cast<size_t>(s.channels), s.lfo};
-    s.phase = vibrato::Sweep(streams, static_cast<int32_t>(frames),
-                             s.targets.Sweep(s.bypass.Target() == 1.0), s.phase);
+    SweepStreams streams{s.windows, out, static_cast<size_t>(s.channels), s.lfo};
+    const SweepParameters& p = s.resting;
+    const auto length = static_cast<int32_t>(frames);
+    if (length > s.appends.framesLeft) s.appends = PlainAppendsAhead(s.windows[0]);
+    if (length > 0 && length <= s.appends.framesLeft) {
+        s.phase = SweepPlain(streams, length, p, s.phase, s.appends);
+    } else {
+        s.appends.framesLeft = 0;
+        s.phase = vibrato::Sweep(streams, length, p, s.phase);
+    }
     if (s.positioned) s.songFrame += frames;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/HistoryAppend.h"
+
 namespace vibrato {
 
 namespace {
@@ -26,9 +28,10 @@ constexpr size_t BufferLength(int32_t length) {
            2 * static_cast<size_t>(length);
 }
 
-// The window's records: window[-1] its start in the buffer, window[-2] the offset by which the
-// copy being built lies below the window (0 while none is), window[-3] its length (read by
-// HistoryWindowLength, inline in History.h, since every block asks for it).
+// The window's records (HistoryAppend.h writes them): window[-1] its start in the buffer,
+// window[-2] the offset by which the copy being built lies below the window (0 while none is),
+// window[-3] its length (read by HistoryWindowLength, inline in History.h, since every block
+// asks for it).
 int32_t ReadRecord(const float* window, int which) {
     int32_t value = 0;
     std::memcpy(&value, window - which, sizeof value);
@@ -37,57 +40,11 @@ int32_t ReadRecord(const float* window, int which) {
 
 float* PlaceWindow(float* buffer, int32_t start, int32_t copyOffset, int32_t length) {
     float* window = buffer + start;
-    std::memcpy(window - 1, &start, sizeof start);
-    std::memcpy(window - 2, &copyOffset, sizeof copyOffset);
-    std::memcpy(window - 3, &length, sizeof length);
+    history_append::WriteRecords(window, start, copyOffset, length);
     return window;
 }
 
-typedef float Quad __attribute__((vector_size(16)));
-
-// dest[i] = source[i] for i < 16 and, when `second` is given, second[i] as well: four loads, in
-// vector registers, for either.
-[[gnu::always_inline]] inline void CopySixteen(float* dest, float* second, const float* source) {
-    Quad q0, q1, q2, q3;
-    std::memcpy(&q0, source, sizeof q0);
-    std::memcpy(&q1, source + 4, sizeof q1);
-    std::memcpy(&q2, source + 8, sizeof q2);
-    std::memcpy(&q3, source + 12, sizeof q3);
-    std::memcpy(dest, &q0, sizeof q0);
-    std::memcpy(dest + 4, &q1, sizeof q1);
-    std::memcpy(dest + 8, &q2, sizeof q2);
-    std::memcpy(dest + 12, &q3, sizeof q3);
-    if (second != nullptr) {
-        std::memcpy(second, &q0, sizeof q0);
-        std::memcpy(second + 4, &q1, sizeof q1);
-        std::memcpy(second + 8, &q2, sizeof q2);
-        std::memcpy(second + 12, &q3, sizeof q3);
-    }
-}
-
-// dest[0 .. count) = source[0 .. count), and second[0 .. count) too unless it is null, for
-// regions that do not overlap. Sixteen floats at a time, written out so that the compiler keeps
-// it a loop, which costs fewer instructions than the string move of the library's memcpy. A count
-// that is not a multiple of sixteen ends with the last sixteen floats, some of them written a
-// second time with the same values: a short block pays for no loops over the rest on every copy.
-[[gnu::always_inline]] inline void CopyForward(float* dest, float* second, const float* source,
-                                               int32_t count) {
-    if (count < 16) {
-        for (int32_t i = 0; i < count; ++i) {
-            dest[i] = source[i];
-            if (second != nullptr) second[i] = source[i];
-        }
-        return;
-    }
-    const int32_t last = count - 16;
-    int32_t i = 0;
-    do {
-        CopySixteen(dest + i, second == nullptr ? nullptr : second + i, source + i);
-        i += 16;
-    } while (i <= last);
-    if (i < count)
-        CopySixteen(dest + last, second == nullptr ? nullptr : second + last, source + last);
-}
+using history_append::CopyForward;
 
 }  // namespace
 
@@ -131,15 +88,15 @@ namespace {
     // The copy's first sample, the input of the block that begins it, goes to kFirstStart.
     if (copyOffset == 0 && start >= BuildFrom(length)) copyOffset = start + length - kFirstStart;
     if (copyOffset == 0) {
-        CopyForward(behind, nullptr, input, frames);
+        CopyForward<false>(behind, nullptr, input, frames);
         return PlaceWindow(buffer, nextStart, 0, length);
     }
     if (nextStart - copyOffset >= kFirstStart) {
         // The copy now holds the whole history: the window moves there, with this block's input.
-        CopyForward(behind - copyOffset, nullptr, input, frames);
+        CopyForward<false>(behind - copyOffset, nullptr, input, frames);
         return PlaceWindow(buffer, nextStart - copyOffset, 0, length);
     }
-    CopyForward(behind - copyOffset, behind, input, frames);
+    CopyForward<true>(behind - copyOffset, behind, input, frames);
     return PlaceWindow(buffer, nextStart, copyOffset, length);
 }
 
@@ -153,6 +110,16 @@ float* AppendToHistory(float* window, const float* input, int32_t frames) {
 void AppendToHistories(float** windows, const float* const* inputs, size_t count, int32_t frames) {
     if (frames == 0) return;
     for (size_t k = 0; k < count; ++k) windows[k] = Append(windows[k], inputs[k], frames);
+}
+
+PlainAppends PlainAppendsAhead(const float* window) {
+    const int32_t start = ReadRecord(window, 1);
+    const int32_t copyOffset = ReadRecord(window, 2);
+    const int32_t length = HistoryWindowLength(window);
+    // Append's choices, as they fall for a block that starts at `start`: with no copy, a plain
+    // append while the window starts below BuildFrom; with one, while the window stays above it.
+    if (copyOffset == 0) return {BuildFrom(length) - start, start, 0, length};
+    return {kFirstStart + copyOffset - start - 1, start, copyOffset, length};
 }
 
 }  // namespace vibrato

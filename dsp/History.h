@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/HistoryAppend.h"
 #include "dsp/ProcessorState.h"
 
 namespace vibrato {
@@ -69,5 +70,53 @@ float* AppendToHistory(float* window, const float* input, int32_t frames);
 // AppendToHistory(windows[k], inputs[k], frames) for every k < count, each window replaced by the
 // one it returns: one call for a block's channels.
 void AppendToHistories(float** windows, const float* const* inputs, size_t count, int32_t frames);
+
+// The appends ahead that need none of AppendToHistory's decisions: until the window's copy starts
+// to be built, or until it is whole, every block's input goes to the same places (behind the
+// window, and `copyOffset` floats below that while the copy is being built). The same for every
+// window of a stream whose windows have one length and take every block together, as the DAW
+// processor's do. It follows from their records (PlainAppendsAhead) and holds while every append
+// goes through AppendPlainToHistories: after any other append its owner must ask again.
+struct PlainAppends {
+    int32_t framesLeft;  // frames that plain appends may take from here; 0: ask again
+    int32_t start;       // where the windows start in their buffers
+    int32_t copyOffset;  // 0 while no copy is being built
+    int32_t length;      // the windows' length
+};
+
+// The plain appends ahead of `window`.
+PlainAppends PlainAppendsAhead(const float* window);
+
+// AppendToHistories(windows, inputs, count, frames) for a block that `plain` covers (0 < frames
+// <= plain.framesLeft): the same samples and records, without the decisions, inline where a block
+// is swept. The caller then moves `plain` on (TakePlainAppends).
+[[gnu::always_inline]] inline void AppendPlainToHistories(float** windows,
+                                                          const float* const* inputs, size_t count,
+                                                          int32_t frames,
+                                                          const PlainAppends& plain) {
+    const int32_t start = plain.start + frames;
+    if (plain.copyOffset == 0) {
+        for (size_t k = 0; k < count; ++k) {
+            float* const window = windows[k];
+            history_append::CopyForward<false>(window + plain.length, nullptr, inputs[k], frames);
+            history_append::WriteRecords(window + frames, start, 0, plain.length);
+            windows[k] = window + frames;
+        }
+        return;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        float* const window = windows[k];
+        float* const behind = window + plain.length;
+        history_append::CopyForward<true>(behind - plain.copyOffset, behind, inputs[k], frames);
+        history_append::WriteRecords(window + frames, start, plain.copyOffset, plain.length);
+        windows[k] = window + frames;
+    }
+}
+
+// After the windows took a block of `frames` through AppendPlainToHistories.
+inline void TakePlainAppends(PlainAppends& plain, int32_t frames) {
+    plain.start += frames;
+    plain.framesLeft -= frames;
+}
 
 }  // namespace vibrato

@@ -47,12 +47,22 @@ int32_t MixChannelAvxGroups(const float* centre, const LfoTaps& taps, int32_t fr
 
 int32_t MixChannelsAvxGroups(const ChannelRun& run, const LfoTaps& taps, int32_t frames, double dry,
                              double wet) {
+    const int32_t* const tapOffset = taps.tapOffset + run.tapsFrom;
+    const double* const frac = taps.frac + run.tapsFrom;
     int32_t done = 0;
-    for (size_t k = 0; k < run.channels; ++k) {
+    size_t k = 0;
+    // Channels in pairs, which read each group's taps once.
+    for (; k + 2 <= run.channels; k += 2) {
+        const float* const centre[2] = {run.windows[k] + run.centre,
+                                        run.windows[k + 1] + run.centre};
+        float* const out[2] = {run.outputs[k] + run.first, run.outputs[k + 1] + run.first};
+        done = MixGroupsOfTwo<AvxWidening>(centre, run.tapsFrom, tapOffset, frac, frames, dry, wet,
+                                           out);
+    }
+    if (k < run.channels) {
         const float* centre = run.windows[k] + run.centre;
-        done = MixGroups<AvxWidening>(centre, centre - run.tapsFrom, taps.tapOffset + run.tapsFrom,
-                                      taps.frac + run.tapsFrom, frames, dry, wet,
-                                      run.outputs[k] + run.first);
+        done = MixGroups<AvxWidening>(centre, centre - run.tapsFrom, tapOffset, frac, frames, dry,
+                                      wet, run.outputs[k] + run.first);
     }
     return done;
 }

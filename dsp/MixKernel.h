@@ -36,50 +36,87 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
     return v;
 }
 
-// MixOne for four frames at a time, up to the last whole group of four; returns the frames done.
-// Lane by lane the same operations in the same order, so the samples come out bit for bit as
-// MixOne's. Nothing here may be fused into a multiply-add (the build forbids contraction, and no
-// variant is built for FMA). `Widening::Widen(v, wide)` sets `wide` to the four floats of `v` as
-// doubles, exactly (an output parameter: a 32-byte vector returned by value has another ABI
-// with AVX than without).
-// The taps of frame j are at tapCentre + tapOffset[j] .. + 3, its fraction frac[j]; its centre tap
-// is centre[j].
+// MixOne for the four frames of one group. Lane by lane the same operations in the same order,
+// so the samples come out bit for bit as MixOne's. Nothing here may be fused into a multiply-add
+// (the build forbids contraction, and no variant is built for FMA). `Widening::Widen(v, wide)`
+// sets `wide` to the four floats of `v` as doubles, exactly (an output parameter: a 32-byte
+// vector returned by value has another ABI with AVX than without).
+// The taps of the group's frame i are at tapCentre + offset[i] .. + 3, its fraction frac[i]; its
+// centre tap is centre[i].
+template <typename Widening>
+[[gnu::always_inline]] inline void MixGroup(const float* centre, const float* tapCentre,
+                                            const int32_t* offset, const Double4& frac,
+                                            const Double4& dry, const Double4& wet, float* out) {
+    // Each frame's four taps are adjacent: load them as one row, then transpose the four rows
+    // into one vector per tap.
+    const Float4 a = Load4(tapCentre + offset[0]);
+    const Float4 b = Load4(tapCentre + offset[1]);
+    const Float4 c = Load4(tapCentre + offset[2]);
+    const Float4 d = Load4(tapCentre + offset[3]);
+    const Float4 ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Float4 ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Float4 cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Float4 cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    Double4 y0, y1, y2, y3;
+    Widening::Widen(__builtin_shufflevector(ab01, cd01, 0, 1, 4, 5), y0);
+    Widening::Widen(__builtin_shufflevector(ab01, cd01, 2, 3, 6, 7), y1);
+    Widening::Widen(__builtin_shufflevector(ab23, cd23, 0, 1, 4, 5), y2);
+    Widening::Widen(__builtin_shufflevector(ab23, cd23, 2, 3, 6, 7), y3);
+
+    const Double4 c1 = 0.5 * (y2 - y0);
+    const Double4 c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);
+    const Double4 c3 = 0.5 * (y3 + (3.0 * (y1 - y2) - y0));
+    const Float4 r = __builtin_convertvector(((c3 * frac + c2) * frac + c1) * frac + y1, Float4);
+    Double4 x, wideR;
+    Widening::Widen(Load4(centre), x);
+    Widening::Widen(r, wideR);
+    const Double4 mixed = dry * x + wet * wideR;
+    const Float4 result = __builtin_convertvector(mixed, Float4);
+    std::memcpy(out, &result, sizeof result);
+}
+
+// MixGroup over the frames up to the last whole group of four; returns the frames done. The taps
+// of frame j are at tapCentre + tapOffset[j] .. + 3, its fraction frac[j]; its centre tap is
+// centre[j].
 template <typename Widening>
 [[gnu::always_inline]] inline int32_t MixGroups(const float* centre, const float* tapCentre,
                                                 const int32_t* tapOffset, const double* fracs,
                                                 int32_t frames, double dry, double wet,
                                                 float* out) {
+    const Double4 dryLanes = {dry, dry, dry, dry};
+    const Double4 wetLanes = {wet, wet, wet, wet};
     int32_t j = 0;
     for (; j + 4 <= frames; j += 4) {
-        // Each frame's four taps are adjacent: load them as one row, then transpose the four
-        // rows into one vector per tap.
-        const Float4 a = Load4(tapCentre + tapOffset[j]);
-        const Float4 b = Load4(tapCentre + tapOffset[j + 1]);
-        const Float4 c = Load4(tapCentre + tapOffset[j + 2]);
-        const Float4 d = Load4(tapCentre + tapOffset[j + 3]);
-        const Float4 ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-        const Float4 ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-        const Float4 cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-        const Float4 cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-        Double4 y0, y1, y2, y3;
-        Widening::Widen(__builtin_shufflevector(ab01, cd01, 0, 1, 4, 5), y0);
-        Widening::Widen(__builtin_shufflevector(ab01, cd01, 2, 3, 6, 7), y1);
-        Widening::Widen(__builtin_shufflevector(ab23, cd23, 0, 1, 4, 5), y2);
-        Widening::Widen(__builtin_shufflevector(ab23, cd23, 2, 3, 6, 7), y3);
         Double4 frac;
         std::memcpy(&frac, fracs + j, sizeof frac);
+        MixGroup<Widening>(centre + j, tapCentre, tapOffset + j, frac, dryLanes, wetLanes, out + j);
+    }
+    return j;
+}
 
-        const Double4 c1 = 0.5 * (y2 - y0);
-        const Double4 c2 = (2.0 * y2 + y0) - 0.5 * (5.0 * y1 + y3);
-        const Double4 c3 = 0.5 * (y3 + (3.0 * (y1 - y2) - y0));
-        const Float4 r =
-            __builtin_convertvector(((c3 * frac + c2) * frac + c1) * frac + y1, Float4);
-        Double4 x, wideR;
-        Widening::Widen(Load4(centre + j), x);
-        Widening::Widen(r, wideR);
-        const Double4 mixed = dry * x + wet * wideR;
-        const Float4 result = __builtin_convertvector(mixed, Float4);
-        std::memcpy(out + j, &result, sizeof result);
+// MixGroups for two channels that share the taps, group by group: the taps' entries are read once
+// for both. Channel k's centre tap of frame j is centre[k][j], its taps lie `tapsFrom` below it
+// (as in MixGroups, tapCentre = centre - tapsFrom), and its output goes to out[k].
+template <typename Widening>
+[[gnu::always_inline]] inline int32_t MixGroupsOfTwo(const float* const (&centre)[2],
+                                                     int32_t tapsFrom, const int32_t* tapOffset,
+                                                     const double* fracs, int32_t frames,
+                                                     double dry, double wet,
+                                                     float* const (&out)[2]) {
+    const Double4 dryLanes = {dry, dry, dry, dry};
+    const Double4 wetLanes = {wet, wet, wet, wet};
+    int32_t j = 0;
+    for (; j + 4 <= frames; j += 4) {
+        // In registers for both channels: the first channel's stores could change the table, for
+        // all the compiler knows.
+        const int32_t offset[4] = {tapOffset[j], tapOffset[j + 1], tapOffset[j + 2],
+                                   tapOffset[j + 3]};
+        Double4 frac;
+        std::memcpy(&frac, fracs + j, sizeof frac);
+        MixGroup<Widening>(centre[0] + j, centre[0] - tapsFrom, offset, frac, dryLanes, wetLanes,
+                           out[0] + j);
+        MixGroup<Widening>(centre[1] + j, centre[1] - tapsFrom, offset, frac, dryLanes, wetLanes,
+                           out[1] + j);
     }
     return j;
 }

@@ -23,26 +23,59 @@ static_assert(kSweepGlideFrames <= kRunFrames, "a glide's taps fit one run's tab
     return s.channelCount == 0 ? 0 : HistoryWindowLength(s.windows[0]) - frames;
 }
 
+// Mixes `take` frames of the block from its frame `done` on, with the taps of the LFO's stretch
+// from its position on. A sample depends only on the history and its frame's taps, so writing a
+// take channel by channel gives the same samples as frame by frame.
+[[gnu::always_inline]] inline void MixTake(SweepStreams& s, int32_t keep, int32_t done,
+                                           int32_t take, const SweepParameters& p) {
+    const ChannelRun where{s.windows, s.channels,    s.channelCount, keep + done - p.centreFrames,
+                           done,      s.lfo.position};
+    MixChannels(where, s.lfo.taps, take, p.dryLevel, p.wet);
+}
+
+// The takes of a block that runs past the end of the LFO's stretch: each up to a stretch's end,
+// the next stretch worked out where one ends. Returns the phase after the block.
+[[gnu::noinline]] double TakesAcrossStretches(SweepStreams& s, int32_t keep, int32_t frames,
+                                              const SweepParameters& p) {
+    LfoStretch& lfo = s.lfo;
+    double phase = lfo.phase;
+    int32_t done = 0;
+    do {
+        const int32_t take = FramesToTake(lfo, frames - done);
+        MixTake(s, keep, done, take, p);
+        phase = Advance(lfo, take);
+        done += take;
+    } while (done < frames);
+    return phase;
+}
+
+// The mix of a block (frames >= 1) whose input is in the histories from index `keep` on. The
+// frames come from the stream's LFO stretch; one cosine per frame serves every channel. A block
+// within the stretch, what a host's short blocks meet, is one take.
+[[gnu::always_inline]] inline double SweepTakes(SweepStreams& s, int32_t keep, int32_t frames,
+                                                const SweepParameters& p, double phase) {
+    LfoStretch& lfo = s.lfo;
+    ContinueOrRestart(lfo, phase, p.increment, p.halfSwing);
+    if (lfo.position == lfo.frames) WorkOutStretch(lfo);
+    if (frames > lfo.frames - lfo.position) return TakesAcrossStretches(s, keep, frames, p);
+    MixTake(s, keep, 0, frames, p);
+    return Advance(lfo, frames);
+}
+
 }  // namespace
 
 double Sweep(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase) {
     const int32_t keep = AppendInput(s, frames);
     if (frames <= 0) return phase;
-    // The frames come from the stream's LFO stretch, each take up to the stretch's end; one cosine
-    // per frame serves every channel. A sample depends only on the history and its frame's taps,
-    // so writing a take channel by channel gives the same samples as frame by frame.
-    LfoStretch& lfo = s.lfo;
-    ContinueOrRestart(lfo, phase, p.increment, p.halfSwing);
-    int32_t done = 0;
-    do {
-        const int32_t take = FramesToTake(lfo, frames - done);
-        const ChannelRun where{s.windows, s.channels,  s.channelCount, keep + done - p.centreFrames,
-                               done,      lfo.position};
-        MixChannels(where, lfo.taps, take, p.dryLevel, p.wet);
-        phase = Advance(lfo, take);
-        done += take;
-    } while (done < frames);
-    return phase;
+    return SweepTakes(s, keep, frames, p, phase);
+}
+
+double SweepPlain(SweepStreams& s, int32_t frames, const SweepParameters& p, double phase,
+                  PlainAppends& appends) {
+    const PlainAppends plain = appends;
+    AppendPlainToHistories(s.windows, s.channels, s.channelCount, frames, plain);
+    TakePlainAppends(appends, frames);
+    return SweepTakes(s, plain.length - frames, frames, p, phase);
 }
 
 double SweepGliding(SweepStreams& s, int32_t frames, const SweepParameters& p,

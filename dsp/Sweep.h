@@ -12,6 +12,8 @@
 
 namespace vibrato {
 
+struct PlainAppends;
+
 // What one stretch of frames runs with.
 struct SweepParameters {
     double dryLevel;       // weight of the centre tap, 0..1
@@ -34,6 +36,12 @@ struct SweepStreams {
 // Runs `frames` frames (0 <= frames <= kHistoryMaxAppend) with constant parameters from LFO phase
 // `phase`; returns the phase after them (one addition of the increment per frame).
 double Sweep(SweepStreams& streams, int32_t frames, const SweepParameters& p, double phase);
+
+// Sweep for a block that the windows' plain appends cover (0 < frames <= appends.framesLeft,
+// History.h), which it takes off appends.framesLeft: the same samples, without the appends'
+// decisions.
+double SweepPlain(SweepStreams& streams, int32_t frames, const SweepParameters& p, double phase,
+                  PlainAppends& appends);
 
 // The longest stretch SweepGliding takes.
 inline constexpr int32_t kSweepGlideFrames = 256;

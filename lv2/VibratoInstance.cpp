@@ -119,19 +119,22 @@ void VibratoInstance::WatchControls() {
         watched_[i] = ports[i] == nullptr ? &unconnected_ : ports[i];
 }
 
-// The ports' raw bits, taken together and compared with the last run's in one comparison: a run
-// whose ports hold what the last one read converts nothing.
-void VibratoInstance::ReadPortsIfChanged() {
-    uint32_t bits[kControlInputs];
+// The ports' raw bits against the last run's, folded into one word without a branch per port: a
+// run whose ports hold what the last one read converts nothing.
+[[gnu::always_inline]] inline bool VibratoInstance::PortsChanged() const {
+    uint32_t changed = haveRaw_ ? 0u : 1u;
 #pragma GCC unroll 7
-    for (int i = 0; i < kControlInputs; ++i) std::memcpy(&bits[i], watched_[i], sizeof bits[i]);
-    if (haveRaw_ && std::memcmp(bits, raw_, sizeof bits) == 0) return;
-    ReadControlsFrom(bits);
+    for (int i = 0; i < kControlInputs; ++i) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, watched_[i], sizeof bits);
+        changed |= bits ^ raw_[i];
+    }
+    return changed != 0;
 }
 
 // Not inlined: a run whose controls stay as they were keeps nothing for it.
-[[gnu::noinline]] void VibratoInstance::ReadControlsFrom(const uint32_t (&bits)[kControlInputs]) {
-    std::memcpy(raw_, bits, sizeof raw_);
+[[gnu::noinline]] void VibratoInstance::ConvertControls() {
+    for (int i = 0; i < kControlInputs; ++i) std::memcpy(&raw_[i], watched_[i], sizeof raw_[i]);
     haveRaw_ = true;
     processor_.SetControls(ReadControls(controls_));
     latency_ = static_cast<float>(processor_.LatencyFrames());
@@ -160,7 +163,7 @@ const LV2_Atom_Sequence* VibratoInstance::AlignedSequence() {
 }
 
 void VibratoInstance::Run(uint32_t frames) {
-    ReadPortsIfChanged();
+    if (PortsChanged()) ConvertControls();
     if (controls_.latency != nullptr) *controls_.latency = latency_;
     // A transport to follow, from the port or from positions read before: the run in pieces at
     // its positions. Without one (no urid:map, no atom port) the processor's transport stays the

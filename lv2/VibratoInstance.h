@@ -48,8 +48,8 @@ class VibratoInstance {
                     const TransportUrids* transportUrids);
     void ProcessFrom(uint32_t first, uint32_t frames);
     void RunWithTransport(uint32_t frames);
-    void ReadPortsIfChanged();
-    void ReadControlsFrom(const uint32_t (&bits)[kControlInputs]);
+    bool PortsChanged() const;
+    void ConvertControls();
     void ConnectPort(uint32_t port, void* data);
     void WatchControls();
     const LV2_Atom_Sequence* AlignedSequence();

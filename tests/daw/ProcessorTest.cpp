@@ -121,6 +121,44 @@ TEST(DawProcessor, AtRestGivesProcessBlockSamplesAtAnyBlockSize) {
     }
 }
 
+// Long enough for the histories to build their copy and move to it several times (History.h),
+// which blocks at rest pass through without the appends' decisions; block sizes that change
+// under way make the processor take up that shortcut again from the windows' records.
+TEST(DawProcessor, AtRestStaysProcessBlockOverManyHistoryCycles) {
+    constexpr size_t kFrames = 400000;
+    const Channels input = {Signal(kFrames, 0.013), Signal(kFrames, 0.029)};
+    const Channels expected = ProcessBlockOutput(input, 44100, 230, 70, 30);
+    const std::vector<std::vector<size_t>> patterns = {
+        {64}, {4096}, {1000}, {64, 64, 4097, 3}, {4096, 4096, 1, 4095}};
+    for (const auto& pattern : patterns) {
+        std::string name = "blocks of";
+        for (size_t block : pattern) {
+            name += ' ';
+            name += std::to_string(block);
+        }
+        SCOPED_TRACE(name);
+        Processor processor;
+        ASSERT_TRUE(processor.Prepare(44100, 2));
+        Controls controls;
+        controls.rateHz = 2.3f;
+        controls.mix = 70;
+        controls.depth = 30;
+        controls.depthRange = 30;
+        processor.SetControls(controls);
+        processor.Reset();
+        // In place, as hosts run it.
+        Channels output = input;
+        size_t turn = 0;
+        for (size_t first = 0; first < kFrames; ++turn) {
+            const size_t block = std::min(pattern[turn % pattern.size()], kFrames - first);
+            float* io[2] = {output[0].data() + first, output[1].data() + first};
+            processor.Process(io, io, static_cast<uint32_t>(block));
+            first += block;
+        }
+        EXPECT_EQ(expected, output);
+    }
+}
+
 TEST(DawProcessor, LatencyFollowsTheDepthRangeAlone) {
     Processor processor;
     ASSERT_TRUE(processor.Prepare(48000, 1));

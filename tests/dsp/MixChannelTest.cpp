@@ -129,37 +129,43 @@ void ExpectEveryChannelMixedAlone(MixAllFunction mixAll) {
     for (size_t k = 0; k < kChannels; ++k) windows.push_back(AwkwardSamples(4000, random));
     std::uniform_int_distribution<int32_t> swing(-1700, 2);
     std::uniform_real_distribution<double> fraction(0.0, 1.0);
-    for (int32_t frames : {1, 4, 7, 64, 253}) {
-        for (int32_t from : {0, 3}) {
-            SCOPED_TRACE(std::to_string(frames) + " frames from entry " + std::to_string(from));
-            // The run's own taps, and the same taps as entries from .. of a stretch's table.
-            vibrato::LfoTaps taps{};
-            vibrato::LfoTaps stretch{};
-            for (int32_t j = 0; j < frames; ++j) {
-                taps.tapOffset[j] = j + swing(random) - 3;
-                taps.frac[j] = fraction(random);
-                stretch.tapOffset[from + j] = taps.tapOffset[j] + from;
-                stretch.frac[from + j] = taps.frac[j];
-            }
-            constexpr int32_t kCentre = 2000, kFirst = 5;
-            std::vector<float*> windowStarts, outputs;
-            std::vector<std::vector<float>> out(kChannels, std::vector<float>(300, 12345.0f));
-            for (size_t k = 0; k < kChannels; ++k) {
-                windowStarts.push_back(windows[k].data());
-                outputs.push_back(out[k].data());
-            }
-            const vibrato::ChannelRun run{
-                windowStarts.data(), outputs.data(), kChannels, kCentre, kFirst, from};
-            mixAll(run, stretch, frames, 0.3, 0.7);
-            for (size_t k = 0; k < kChannels; ++k) {
-                std::vector<float> alone(static_cast<size_t>(frames));
-                vibrato::MixChannelPortable(windows[k].data() + kCentre, taps, frames, 0.3, 0.7,
-                                            alone.data());
-                EXPECT_TRUE(
-                    testsignals::SameBits(out[k].data() + kFirst, alone.data(), alone.size()))
-                    << "channel " << k;
-                EXPECT_EQ(out[k][kFirst - 1], 12345.0f);
-                EXPECT_EQ(out[k][static_cast<size_t>(kFirst + frames)], 12345.0f);
+    // Odd counts too: the kernels may take channels in pairs.
+    for (size_t channels : {size_t{1}, size_t{3}, kChannels}) {
+        for (int32_t frames : {1, 4, 7, 64, 253}) {
+            for (int32_t from : {0, 3}) {
+                SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(frames) +
+                             " frames from entry " + std::to_string(from));
+                // The run's own taps, and the same taps as entries from .. of a stretch's table.
+                vibrato::LfoTaps taps{};
+                vibrato::LfoTaps stretch{};
+                for (int32_t j = 0; j < frames; ++j) {
+                    taps.tapOffset[j] = j + swing(random) - 3;
+                    taps.frac[j] = fraction(random);
+                    stretch.tapOffset[from + j] = taps.tapOffset[j] + from;
+                    stretch.frac[from + j] = taps.frac[j];
+                }
+                constexpr int32_t kCentre = 2000, kFirst = 5;
+                std::vector<float*> windowStarts, outputs;
+                std::vector<std::vector<float>> out(kChannels, std::vector<float>(300, 12345.0f));
+                for (size_t k = 0; k < kChannels; ++k) {
+                    windowStarts.push_back(windows[k].data());
+                    outputs.push_back(out[k].data());
+                }
+                const vibrato::ChannelRun run{
+                    windowStarts.data(), outputs.data(), channels, kCentre, kFirst, from};
+                mixAll(run, stretch, frames, 0.3, 0.7);
+                for (size_t k = 0; k < channels; ++k) {
+                    std::vector<float> alone(static_cast<size_t>(frames));
+                    vibrato::MixChannelPortable(windows[k].data() + kCentre, taps, frames, 0.3, 0.7,
+                                                alone.data());
+                    EXPECT_TRUE(
+                        testsignals::SameBits(out[k].data() + kFirst, alone.data(), alone.size()))
+                        << "channel " << k;
+                    EXPECT_EQ(out[k][kFirst - 1], 12345.0f);
+                    EXPECT_EQ(out[k][static_cast<size_t>(kFirst + frames)], 12345.0f);
+                }
+                // Channels beyond the run's are left alone.
+                for (size_t k = channels; k < kChannels; ++k) EXPECT_EQ(out[k][kFirst], 12345.0f);
             }
         }
     }

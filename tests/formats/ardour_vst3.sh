@@ -101,9 +101,10 @@ automated_pair() {
   done
   return 1
 }
-# Twice in CI (never in 40 runs here, loaded or on two cores) the LV2 export's first frame was
-# 0, the dry input's, where the VST3 one's was the wet tone's. A pair that differs is made once
-# more, and what differed is printed.
+# Twice in CI the LV2 export's first frame was 0 where the VST3 one's was the wet tone's (40 runs
+# here, loaded or on two cores, never showed it; exports that came out silent did, beside other
+# Ardour sessions, and ardour() now makes those again). A pair that differs is made once more,
+# and what differed is printed.
 if ! automated_pair; then
   echo "note: the VST3 and LV2 exports differ (above); the pair is made once more" >&2
   automated_pair || fail "the VST3 and LV2 exports differ before or after the moves"

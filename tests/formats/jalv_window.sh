@@ -72,15 +72,25 @@ for layout in mono stereo; do
   make_input song.wav 48000 $channels 1
   frames=$(soxi -s song.wav)
   # jalv prints the controls it sets (at the start, and from a preset); its output goes to a
-  # file, so line by line.
-  stdbuf -oL jalv.gtk3 --print-controls -c mix=60 "$uri" > jalv-$layout.log 2>&1 &
-  pids+=($!)
+  # file, so line by line. Once in CI, on a loaded machine, jalv.gtk3 said "Cannot open display"
+  # while xwininfo reached the same X server, and died: a jalv that dies before its window shows
+  # starts again, three starts in all.
   window=
-  for _ in $(seq 200); do
-    window=$(xwininfo -root -tree | grep -F "(\"Kelvora Ltd (CY)-Vibrato ($layout)\"" |
-             awk '{ print $1 }' | head -n 1 || true)
+  for start in 1 2 3; do
+    stdbuf -oL jalv.gtk3 --print-controls -c mix=60 "$uri" > jalv-$layout.log 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+      window=$(xwininfo -root -tree | grep -F "(\"Kelvora Ltd (CY)-Vibrato ($layout)\"" |
+               awk '{ print $1 }' | head -n 1 || true)
+      [[ -n $window ]] && break
+      kill -0 "${pids[-1]}" 2> /dev/null || break
+      sleep 0.1
+    done
     [[ -n $window ]] && break
-    sleep 0.1
+    kill -0 "${pids[-1]}" 2> /dev/null && break
+    echo "note: jalv.gtk3 ended before its window showed (start $start):" \
+         "$(tr '\n' ' ' < jalv-$layout.log)" >&2
+    stop_last
   done
   [[ -n $window ]] ||
     { cat jalv-$layout.log >&2; fail "$layout: no window of ours inside jalv.gtk3's within 20 s"; }

@@ -56,24 +56,34 @@ EOF
 # once in 24 sessions. A crash inside the plug-in and a failed check in the session script fail
 # at once.
 ardour() {
-  local attempt status
+  local attempt status exported
   for attempt in 1 2 3 4 5; do
     rm -rf "$1" "$1-export"
     mkdir "$1-export"
     status=0
     "$ARDOUR_LUA" "$SCRIPT" "$WORK/$1" "$WORK/tone.wav" "$frames" "$WORK/$1-export" \
       "${PLUGIN:-$STEREO}" "$2" "$3" "$4" "${@:5}" > "$1.log" 2>&1 || status=$?
-    ((status <= 128)) && break
-    host_crashed "Ardour's session $1 (run $attempt)" "$status" "$WORK"
-    if ((attempt == 5)); then
-      echo "SKIP: Ardour's Lua tool died in its own code in all five runs of session $1" >&2
-      exit 77
+    if ((status > 128)); then
+      host_crashed "Ardour's session $1 (run $attempt)" "$status" "$WORK"
+      if ((attempt == 5)); then
+        echo "SKIP: Ardour's Lua tool died in its own code in all five runs of session $1" >&2
+        exit 77
+      fi
+      echo "note: session $1 runs once more" >&2
+      continue
     fi
-    echo "note: session $1 runs once more" >&2
+    ((status == 0)) || { cat "$1.log" >&2; fail "Ardour: session $1 failed ($status)"; }
+    exported=("$1-export"/*.wav)
+    [[ ${#exported[@]} == 1 && -f ${exported[0]} ]] || { cat "$1.log" >&2; fail "$1: no export"; }
+    # Every input here sounds from its first frames. With other Ardour sessions running beside
+    # it on a loaded machine (seen: 4 of 6 runs while another clone's tests ran Ardour too, none
+    # of 12 without), an export came out silent from its first frame to its last: such an export
+    # is made again.
+    [[ $(sox "${exported[0]}" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }') != \
+       0.000000 ]] && break
+    ((attempt < 5)) || fail "$1: Ardour exported silence in all five runs"
+    echo "note: Ardour exported silence in session $1 (run $attempt); it runs once more" >&2
   done
-  ((status == 0)) || { cat "$1.log" >&2; fail "Ardour: session $1 failed ($status)"; }
-  local exported=("$1-export"/*.wav)
-  [[ ${#exported[@]} == 1 && -f ${exported[0]} ]] || { cat "$1.log" >&2; fail "$1: no export"; }
   mv "${exported[0]}" "$1.wav"
   grep -qx "processor: Vibrato (stereo)" "$1.log" ||
     { cat "$1.log" >&2; fail "$1: the plug-in is not among the track's processors"; }
