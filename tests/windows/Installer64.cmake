@@ -12,10 +12,15 @@ if(VIBRATO_DPF_BUILT)
   set_tests_properties(WineInstallPrefixCreate PROPERTIES FIXTURES_SETUP wine_install)
   set_tests_properties(WineInstallPrefixStop PROPERTIES FIXTURES_CLEANUP wine_install)
   get_filename_component(linux_lib_dir ${VIBRATO_LINUX_BINARY_DIR}/../lib ABSOLUTE)
+  # The 32-bit installer, installed beside the 64-bit one: by default the windows preset's, which
+  # `make test-windows` builds first.
+  set(VIBRATO_WIN32_SETUP
+      ${PROJECT_SOURCE_DIR}/build-win32/package/vibrato-${PROJECT_VERSION}-win32-setup.exe
+      CACHE FILEPATH "The 32-bit installer, for the 64-bit installer's test beside it")
   add_test(NAME win64_installer_test
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer64.sh ${VIBRATO_WINDOWS_SETUP}
                    ${PROJECT_VERSION} ${VIBRATO_LINUX_BINARY_DIR} ${linux_lib_dir}
-                   ${CMAKE_BINARY_DIR}/bin ${CMAKE_OBJDUMP})
+                   ${CMAKE_BINARY_DIR}/bin ${CMAKE_OBJDUMP} ${VIBRATO_WIN32_SETUP})
   set_tests_properties(
     win64_installer_test
     PROPERTIES FIXTURES_REQUIRED wine_install SKIP_RETURN_CODE 77 TIMEOUT 900

@@ -10,13 +10,16 @@
 #     that deselect a format, the one that was installed alone;
 #   - the silent uninstaller leaves Program Files and ProgramData as they were, and no entry,
 #     also after installing twice into one folder;
+#   - beside the 32-bit installation (of WIN32_SETUP, when that build is there), each uninstaller
+#     leaves the other installation whole;
 #   - on 32-bit Windows (a 32-bit prefix) the installer refuses, and installs nothing.
-#   installer64.sh SETUP_EXE VERSION LINUX_BIN LINUX_LIB WINDOWS_BIN OBJDUMP
+#   installer64.sh SETUP_EXE VERSION LINUX_BIN LINUX_LIB WINDOWS_BIN OBJDUMP [WIN32_SETUP]
 # Exit 77 (skipped) when the Linux build's hosts or plug-ins are not there.
 set -euo pipefail
-setup=$1 version=$2 linux_bin=$3 linux_lib=$4 windows_bin=$5 objdump=$6
+setup=$1 version=$2 linux_bin=$3 linux_lib=$4 windows_bin=$5 objdump=$6 win32_setup=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvora Vibrato 64-bit'
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+key="$uninstall\Kelvora Vibrato 64-bit" key32="$uninstall\Kelvora Vibrato"
 drive_c=$WINEPREFIX/drive_c
 common=$drive_c/Program\ Files/Common\ Files
 fail() {
@@ -35,32 +38,33 @@ machine_files() {
 entry_value() {
   run reg query "$key" /v "$1" /reg:64 | sed -n "s/^ *$1 *REG_SZ *//p"
 }
-entry_exists() { run reg query "$key" "/reg:$1" | grep -q '^HKEY_LOCAL_MACHINE'; }
+# Whether the registry's view VIEW (32 or 64) has the uninstall entry KEY (by default ours).
+entry_exists() { run reg query "${2:-$key}" "/reg:$1" | grep -q '^HKEY_LOCAL_MACHINE'; }
 
-# Runs the installer with the command line "/S OPTIONS" as Windows gives it, unquoted (/D= takes
-# the rest of the line, spaces and all), through cmd in the installer's folder.
+# Runs installer SETUP with the command line "/S OPTIONS" as Windows gives it, unquoted (/D=
+# takes the rest of the line, spaces and all), through cmd in the installer's folder.
 run_setup() {
-  (cd "$(dirname "$setup")" && run cmd /c "$(basename "$setup") /S $1")
+  (cd "$(dirname "$1")" && run cmd /c "$(basename "$1") /S $2")
 }
 install() {
   local status=0
-  run_setup "${1:-}" || status=$?
-  [[ $status == 0 ]] || fail "setup.exe /S ${1:-}: exit code $status"
+  run_setup "${2:-$setup}" "${1:-}" || status=$?
+  [[ $status == 0 ]] || fail "$(basename "${2:-$setup}") /S ${1:-}: exit code $status"
 }
 # Uninstalls the installation in FOLDER (unix path) and waits for the uninstaller's copy, which
 # does the work after the first one returned: until the machine's files are BEFORE again and the
-# entry is gone (a minute at most).
+# uninstall entry KEY (by default ours) is gone from the registry's view VIEW (a minute at most).
 uninstall_to() {
-  local folder=$1 before=$2 waited
+  local folder=$1 before=$2 key=${3:-$key} view=${4:-64} waited
   run "$(winepath -w "$folder/Uninstall.exe" 2> /dev/null)" /S > /dev/null
   for ((waited = 0; waited < 120; ++waited)); do
-    if [[ $(machine_files "$drive_c") == "$before" ]] && ! entry_exists 64; then
+    if [[ $(machine_files "$drive_c") == "$before" ]] && ! entry_exists "$view" "$key"; then
       return 0
     fi
     sleep 0.5
   done
   diff <(echo "$before") <(machine_files "$drive_c") || true
-  entry_exists 64 && echo "the uninstall entry is still there"
+  entry_exists "$view" "$key" && echo "the uninstall entry is still there"
   fail "the uninstaller of $folder left the machine otherwise than it found it"
 }
 
@@ -139,14 +143,40 @@ install
 uninstall_to "$default_folder" "$before"
 echo "installed twice, uninstalled without a trace"
 
+echo "== beside the 32-bit installation"
+if [[ -f $win32_setup ]]; then
+  folder32="$drive_c/Program Files (x86)/Kelvora/Vibrato"
+  clap32="$drive_c/Program Files (x86)/Common Files/CLAP/vibrato-mono.clap"
+  # Each order of uninstalling: the other installation's files and entry are as they were.
+  install "" "$win32_setup"
+  [[ -f $folder32/Plugin.dll && -f $clap32 ]] ||
+    fail "the 32-bit installer did not install into Program Files (x86)"
+  only32=$(machine_files "$drive_c")
+  install
+  uninstall_to "$default_folder" "$only32"
+  entry_exists 32 "$key32" || fail "the 64-bit uninstaller took the 32-bit entry"
+  uninstall_to "$folder32" "$before" "$key32" 32
+  echo "the 64-bit installation uninstalled first, the 32-bit one whole, then both gone"
+  install
+  only64=$(machine_files "$drive_c")
+  install "" "$win32_setup"
+  uninstall_to "$folder32" "$only64" "$key32" 32
+  entry_exists 64 || fail "the 32-bit uninstaller took the 64-bit entry"
+  uninstall_to "$default_folder" "$before"
+  echo "the 32-bit installation uninstalled first, the 64-bit one whole, then both gone"
+else
+  echo "no $win32_setup (make windows): not checked"
+fi
+
 echo "== 32-bit Windows"
 prefix32=$WINEPREFIX-32bit
 "$here/wine_prefix.sh" create "$prefix32" win32
 trap '"$here/wine_prefix.sh" stop "$prefix32" win32; rm -rf "$prefix32"' EXIT
 before32=$(machine_files "$prefix32/drive_c")
 status=0
-WINEPREFIX=$prefix32 WINEARCH=win32 run_setup "" > /dev/null || status=$?
-[[ $status != 0 ]] || fail "the 64-bit installer ran on 32-bit Windows"
+WINEPREFIX=$prefix32 WINEARCH=win32 run_setup "$setup" "" > /dev/null || status=$?
+# 2: NSIS's exit code for an installation that its script aborted.
+[[ $status == 2 ]] || fail "the 64-bit installer on 32-bit Windows: exit code $status, not 2"
 [[ $(machine_files "$prefix32/drive_c") == "$before32" ]] ||
   fail "the 64-bit installer changed a 32-bit Windows"
 echo "refused on 32-bit Windows (exit code $status), nothing installed"
