@@ -13,9 +13,9 @@ command -v jack_transport > /dev/null || { echo "SKIP: no jack_transport (jackd2
 # PERIOD: JACK's period, 1500 frames unless given. jack_transport
 # counts whole ticks, 1920 a beat, and moves its position on by whole ticks each cycle, dropping
 # the rest: at 1500 frames (120 ticks at 120 bpm and 48 kHz) its bar, beat and tick stay on the
-# song's frames; at 128 (10.24 ticks) its beats fall behind its frames by 3 frames a cycle, and the
-# program follows the frames, which JACK counts exactly. Long periods also make a loaded machine
-# skip fewer cycles.
+# song's frames; at 1024 (81.92 ticks) its beats fall behind its frames by 11.5 frames a cycle,
+# and the program follows the frames, which JACK counts exactly (bit for bit at 128 and 256 too, run
+# by hand). Long periods also make a loaded machine skip fewer cycles.
 PERIOD=${3:-1500}
 source "$(dirname "$0")/jack_server.sh"
 
