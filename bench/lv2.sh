@@ -4,7 +4,9 @@
 #   1. instructions per stereo frame of run() (lv2_run_driver) and of ProcessStream
 #      (callgrind_driver), inclusive, counted by callgrind, at blocks of 64 and 4096 frames, and
 #      run()'s cost at 64 over its cost at 4096;
-#   2. the whole process on one stereo 44.1 kHz float WAV: lv2file (blocks of 4096) against
+#   2. the wall clock of run() over 2^27 stereo frames (lv2_run_driver, in place) at blocks of 64
+#      against 4096, RUNS times interleaved, medians: the same ratio in time;
+#   3. the whole process on one stereo 44.1 kHz float WAV: lv2file (blocks of 4096) against
 #      vibrato-host process, RUNS times interleaved, medians.
 # Usage: bench/lv2.sh BIN_DIR LIB_DIR      (RUNS=5, MINUTES=2, WORK=bench/out by default)
 set -euo pipefail
@@ -39,6 +41,22 @@ done
 awk -v s="${run_cost[64]}" -v l="${run_cost[4096]}" \
   'BEGIN { printf "run() at 64 / at 4096 frames, per frame: %.3f (goal <= 1.03)\n", s / l }'
 
+median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+declare -A clock
+for ((r = 1; r <= runs; r++)); do
+  for block in 64 4096; do
+    start=$(date +%s%N)
+    "$bin/lv2_run_driver" 2 $block $((1 << 27)) > /dev/null
+    clock[$block]+="$(( ($(date +%s%N) - start) / 1000000 )) "
+  done
+done
+echo
+echo "wall clock of run() over 2^27 stereo frames, $runs runs interleaved (ms)"
+echo "blocks of 64:   median $(median "${clock[64]}") (${clock[64]% })"
+echo "blocks of 4096: median $(median "${clock[4096]}") (${clock[4096]% })"
+awk -v s="$(median "${clock[64]}")" -v l="$(median "${clock[4096]}")" \
+  'BEGIN { printf "run() at 64 / at 4096 frames, in time: %.3f\n", s / l }'
+
 input=lv2-in.wav
 if [[ ! -f $input ]] || [[ $(soxi -D "$input") != "$((minutes * 60)).000000" ]]; then
   sox -n -r 44100 -c 2 -b 32 -e floating-point "$input" synth "$((minutes * 60))" sine 440 \
@@ -60,7 +78,6 @@ for ((r = 1; r <= runs; r++)); do
 done
 "$bin/compare_audio" out-host.wav out-lv2file.wav > /dev/null ||
   { echo "lv2.sh: lv2file's output differs from vibrato-host's" >&2; exit 1; }
-median() { tr ' ' '\n' <<< "$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 host=$(median "${times[host]}")
 lv2=$(median "${times[lv2file]}")
 echo

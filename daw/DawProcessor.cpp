@@ -371,17 +371,19 @@ void Processor::SetTransport(const Transport& transport) {
         frame = transport.frame;
     }
     // A block that continues the last one keeps the song frame counted so far and the phase
-    // summed; a start, a loop or a jump works both out again. A block continues when its beats,
-    // at the tempo of the count, stand within the rounding of the count and, where the host
-    // counts frames, they have moved on by exactly the frames played.
+    // summed; a start, a loop or a jump works both out again. Where the host counts frames, a
+    // block continues when they have moved on by exactly the frames played, whatever its beats
+    // say (a timebase master can let its beats drift off its frames: jack_transport drops the
+    // part of a tick each cycle); without frames, when its beats, at the tempo of the count,
+    // stand within the rounding of the count.
     bool continues = positioned && s.positioned;
-    if (continues) {
+    if (continues && transport.frameValid && s.hostFrames) {
+        continues = transport.frame - s.songFrame == s.hostFrameOffset;
+    } else if (continues) {
         int64_t counted = frame;
         if (newTempo) SongFrame(transport, countedPerBeat, counted);
         continues = near(counted, s.songFrame, rounding(countedPerBeat));
     }
-    if (continues && transport.frameValid && s.hostFrames)
-        continues = transport.frame - s.songFrame == s.hostFrameOffset;
     if (continues && newTempo) {
         // The song plays on at a new tempo: the count goes over to the new tempo's frames, and
         // the phase runs on from where it is at the new step, keeping the part of a frame's step

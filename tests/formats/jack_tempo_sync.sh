@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: ISC
-# jack_tempo_sync.sh BIN LIB: tempo sync of the stereo JACK program over JACK's transport, on a
-# dummy JACK server under Xvfb, with jack_transport as the timebase master at 120 bpm. Tempo sync
-# is switched on in the program's window by the keyboard (Tab to its row, Space); song_recorder
-# plays the input into the program by song frame and records its output by song frame. Rolled from
-# two places (two pre-rolls), each recording is, from its first frame, the CLAP plug-in's offline
-# render of the same input from the same song position, bit for bit, and the two agree on every
-# song frame once the later one's history has filled. Both renders put the program's latency
-# inside the output of the same song frame, so they line up with no shift.
+# jack_tempo_sync.sh BIN LIB [PERIOD]: tempo sync of the stereo JACK program over JACK's
+# transport, on a dummy JACK server under Xvfb, with jack_transport as the timebase master at
+# 120 bpm. Tempo sync is switched on in the program's window by the keyboard (Tab to its row,
+# Space); song_recorder plays the input into the program by song frame and records its output by
+# song frame. Rolled from two places (two pre-rolls), each recording is, from its first frame, the
+# CLAP plug-in's offline render of the same input from the same song position, bit for bit, and
+# the two agree on every song frame once the later one's history has filled. Both renders put the
+# program's latency inside the output of the same song frame, so they line up with no shift.
 source "$(dirname "$0")/../lv2/common.sh"
 command -v jack_transport > /dev/null || { echo "SKIP: no jack_transport (jackd2)"; exit 77; }
-# jack_transport counts whole ticks, 1920 a beat, and moves its position on by whole ticks each
-# cycle, dropping the rest: a period of 1500 frames is 120 ticks at 120 bpm and 48 kHz, so its
-# bar, beat and tick stay on the song's frames (at 128 frames a cycle is 10.24 ticks, and its
-# position falls behind the frames by 3 frames a cycle). Long periods also make a loaded machine
-# skip fewer cycles.
-PERIOD=1500
+# PERIOD: JACK's period, 1500 frames unless given. jack_transport
+# counts whole ticks, 1920 a beat, and moves its position on by whole ticks each cycle, dropping
+# the rest: at 1500 frames (120 ticks at 120 bpm and 48 kHz) its bar, beat and tick stay on the
+# song's frames; at 1024 (81.92 ticks) its beats fall behind its frames by 11.5 frames a cycle,
+# and the program follows the frames, which JACK counts exactly (bit for bit at 128 and 256 too, run
+# by hand). Long periods also make a loaded machine skip fewer cycles.
+PERIOD=${3:-1500}
 source "$(dirname "$0")/jack_server.sh"
 
 cd "$WORK"

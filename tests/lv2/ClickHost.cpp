@@ -7,12 +7,18 @@
 //
 //   click_host lv2:URI|ladspa:FILE:LABEL BLOCK CONTROL=FROM:TO [CONTROL=VALUE ...]
 //
-// CONTROL is an LV2 port symbol or a LADSPA port index. Prints the figure in dB; exits 2 when the
-// plug-in or a control is not found.
+// CONTROL is an LV2 port symbol or a LADSPA port index, or one of two that move the song an LV2
+// plug-in is told of: `bpm` (its tempo) and `jump` (beats it jumps by at the move: a loop, a
+// locate). With either among the controls the song plays from beat 0 at `bpm` (120 unless
+// given), and every block starts with a time:Position (frame, speed 1, beat, tempo) in each atom
+// input, as a DAW sends it. Prints the figure in dB; exits 2 when the plug-in or a control is not
+// found.
 #include <dlfcn.h>
 #include <ladspa.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <cmath>
@@ -37,12 +43,23 @@ struct Move {
     float from, to;
 };
 
+// What the host's song does: played from beat 0, each block's position told to the plug-in.
+struct Song {
+    bool told = false;
+    float bpm = 120.0f;
+    float jump = 0.0f;   // beats added to the position
+    double beat = 0.0;   // at the next block's first frame, before the jump
+    double frame = 0.0;  // the same, in frames
+};
+
 // The plug-in as this host drives it: ports by name, control values it can change, a run.
 class Host {
   public:
     virtual ~Host() = default;
     virtual bool Control(const std::string& name, float*& slot) = 0;
     virtual void Run(uint32_t frames) = 0;
+    // Tells the plug-in where the song is at the next block's first frame (LV2 only).
+    virtual bool TellSong(const Song&) { return false; }
     std::vector<std::vector<float>> inputs, outputs;
     std::vector<float*> inputPorts, outputPorts;  // where each audio port points, per block
 };
@@ -126,6 +143,38 @@ class Lv2Host : public Host {
         if (it == symbols_.end()) return false;
         slot = &controls_[it->second];
         return true;
+    }
+    bool TellSong(const Song& song) override {
+        LV2_URID_Map& m = urids_.map;
+        const auto uri = [&m](const char* name) { return m.map(m.handle, name); };
+        const double beat = song.beat + song.jump;
+        const auto frame =
+            static_cast<int64_t>(std::llround(song.frame + song.jump * 60.0 / song.bpm * kRate));
+        bool told = false;
+        for (uint32_t i : atomInputs_) {
+            if (i == UINT32_MAX) continue;
+            LV2_Atom_Forge forge;
+            lv2_atom_forge_init(&forge, &m);
+            lv2_atom_forge_set_buffer(&forge, atoms_[i].data(), atoms_[i].size());
+            LV2_Atom_Forge_Frame sequence, object;
+            lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+            lv2_atom_forge_frame_time(&forge, 0);
+            lv2_atom_forge_object(&forge, &object, 0, uri(LV2_TIME__Position));
+            lv2_atom_forge_key(&forge, uri(LV2_TIME__frame));
+            lv2_atom_forge_long(&forge, frame);
+            lv2_atom_forge_key(&forge, uri(LV2_TIME__speed));
+            lv2_atom_forge_float(&forge, 1.0f);
+            lv2_atom_forge_key(&forge, uri(LV2_TIME__beat));
+            lv2_atom_forge_double(&forge, beat);
+            lv2_atom_forge_key(&forge, uri(LV2_TIME__beatUnit));
+            lv2_atom_forge_int(&forge, 4);
+            lv2_atom_forge_key(&forge, uri(LV2_TIME__beatsPerMinute));
+            lv2_atom_forge_float(&forge, song.bpm);
+            lv2_atom_forge_pop(&forge, &object);
+            lv2_atom_forge_pop(&forge, &sequence);
+            told = true;
+        }
+        return told;
     }
     void Run(uint32_t frames) override {
         for (size_t k = 0; k < audioIn_.size(); ++k)
@@ -267,10 +316,20 @@ int main(int argc, char** argv) {
     }
     const auto block = static_cast<size_t>(std::strtoul(argv[2], nullptr, 10));
     std::string name, value;
+    Song song;
+    // A control's slot: a port's, or the song's tempo and jump.
+    const auto slotOf = [&](const std::string& control, float*& slot) {
+        if (control == "bpm" || control == "jump") {
+            song.told = true;
+            slot = control == "bpm" ? &song.bpm : &song.jump;
+            return true;
+        }
+        return host->Control(control, slot);
+    };
     float* moving = nullptr;
     Move move;
     if (!Split(argv[3], name, value) || value.find(':') == std::string::npos ||
-        !host->Control(name, moving)) {
+        !slotOf(name, moving)) {
         std::fprintf(stderr, "no control %s\n", argv[3]);
         return 2;
     }
@@ -278,7 +337,7 @@ int main(int argc, char** argv) {
     move.to = std::strtof(value.c_str() + value.find(':') + 1, nullptr);
     for (int i = 4; i < argc; ++i) {
         float* slot = nullptr;
-        if (!Split(argv[i], name, value) || !host->Control(name, slot)) {
+        if (!Split(argv[i], name, value) || !slotOf(name, slot)) {
             std::fprintf(stderr, "no control %s\n", argv[i]);
             return 2;
         }
@@ -301,7 +360,14 @@ int main(int argc, char** argv) {
             host->inputPorts[k] = host->inputs[k].data() + first;
         for (size_t k = 0; k < host->outputs.size(); ++k)
             host->outputPorts[k] = host->outputs[k].data() + first;
-        host->Run(static_cast<uint32_t>(std::min(block, kFrames - first)));
+        if (song.told && !host->TellSong(song)) {
+            std::fprintf(stderr, "%s has no atom input to tell of the song\n", argv[1]);
+            return 2;
+        }
+        const size_t frames = std::min(block, kFrames - first);
+        host->Run(static_cast<uint32_t>(frames));
+        song.beat += static_cast<double>(frames) * song.bpm / 60.0 / kRate;
+        song.frame += static_cast<double>(frames);
     }
     const double db =
         click_measure::StandsOutDb(host->outputs[0], moved, static_cast<size_t>(kRate));

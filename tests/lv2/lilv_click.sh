@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: ISC
 # The plug-ins in a lilv host that moves one control while it plays (click_host): every move of
 # every control, up and down, at blocks of 1, 64 and 4096 frames, stands at most 12 dB out of the
-# steady state on the click measure, the depth range, tempo sync and the note value too (click_host
-# gives no song position: a synced sweep runs at the tempo from where it was). The measure itself
-# sees a click where there is one: TAP Vibrato's depth, which steps, stands far out.
+# steady state on the click measure, the depth range, tempo sync and the note value too (without
+# a bpm or jump setting click_host gives no song position, and a synced sweep runs at the tempo
+# from where it was). With one, the song plays and the plug-in is told of it: tempo steps (more
+# than a ramp's, and one smaller) and jumps of the song while it plays (a loop back, a locate
+# forward) move a synced sweep within the bar too. The measure itself sees a click where there
+# is one: TAP Vibrato's depth, which steps, stands far out.
 source "$(dirname "$0")/common.sh"
 
 bar=12
@@ -38,6 +41,11 @@ depth_range=100:1 mix=50 depth=60
 sync=0:1 mix=100 depth=30 depth_range=30
 sync=1:0 mix=100 depth=30 depth_range=30
 note_value=2:9 sync=1 mix=100 depth=30 depth_range=30
+bpm=100:130 sync=1 mix=100 depth=30 depth_range=30
+bpm=130:100 sync=1 mix=50 depth=60 depth_range=60
+bpm=100:100.3 sync=1 mix=100 depth=30 depth_range=30
+jump=0:-1.3 bpm=100 sync=1 mix=100 depth=30 depth_range=30
+jump=0:0.4 bpm=100 sync=1 mix=50 depth=60 depth_range=60
 note_value=9:2 sync=1 mix=100 depth=30 depth_range=30
 MOVES
 
