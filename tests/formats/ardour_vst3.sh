@@ -101,7 +101,7 @@ automated_pair() {
   done
   return 1
 }
-# Twice in CI the LV2 export's first frame was 0 where the VST3 one's was the wet tone's (40 runs
+# Twice in CI the LV2 export's first frame was 0 where the VST3 one's was the wet tone's (25 runs
 # here, loaded or on two cores, never showed it; exports that came out silent did, beside other
 # Ardour sessions, and ardour() now makes those again). A pair that differs is made once more,
 # and what differed is printed.
